@@ -1,0 +1,237 @@
+// A noisy signal made of two tones (12 Hz and 40 Hz, sampled at 1 kHz):
+//  1. its power spectrum through TFastFourier with a Hamming window, plotted as
+//     spectrum.svg, and the two strongest peaks printed;
+//  2. the same signal denoised with TWavelet1D (Daubechies order 3): transform,
+//     zero the small detail coefficients, transform back; plotted as denoised.svg.
+// Both SVG files are written into the current directory.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "dari/fourier/fourier.h"
+#include "dari/platform/uniform_random.h"
+#include "dari/wavelet/wavelet.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A minimal line-plot writer: one frame with ticks, axis labels, a title and a
+// legend; each series is drawn as a polyline in data coordinates.
+struct Series {
+  std::string label;
+  std::string color;
+  double width;
+  std::vector<double> x, y;
+};
+
+class SvgPlot {
+ public:
+  SvgPlot(std::string title, std::string xLabel, std::string yLabel)
+      : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
+
+  void Add(Series s) { series_.push_back(std::move(s)); }
+
+  bool Write(const std::string& path) const {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const Series& s : series_) {
+      for (double v : s.x) x0 = std::min(x0, v), x1 = std::max(x1, v);
+      for (double v : s.y) y0 = std::min(y0, v), y1 = std::max(y1, v);
+    }
+    const Axis xa = NiceAxis(x0, x1), ya = NiceAxis(y0, y1);
+    auto px = [&](double v) { return kLeft + (v - xa.lo) / (xa.hi - xa.lo) * kPlotW; };
+    auto py = [&](double v) { return kTop + (ya.hi - v) / (ya.hi - ya.lo) * kPlotH; };
+
+    std::ofstream out(path);
+    if (!out) return false;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+        << kHeight << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    // Grid and tick labels.
+    for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) {
+      const double x = px(v);
+      out << Line(x, kTop, x, kTop + kPlotH, "#e4e4e4", 1) << Text(x, kTop + kPlotH + 18, Num(v), "middle");
+    }
+    for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
+      const double y = py(v);
+      out << Line(kLeft, y, kLeft + kPlotW, y, "#e4e4e4", 1) << Text(kLeft - 8, y + 4, Num(v), "end");
+    }
+    out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kPlotW << "\" height=\""
+        << kPlotH << "\" fill=\"none\" stroke=\"black\"/>\n";
+    // Curves, clipped to the frame.
+    out << "<clipPath id=\"frame\"><rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\""
+        << kPlotW << "\" height=\"" << kPlotH << "\"/></clipPath>\n";
+    for (const Series& s : series_) {
+      out << "<polyline clip-path=\"url(#frame)\" fill=\"none\" stroke=\"" << s.color
+          << "\" stroke-width=\"" << s.width << "\" points=\"";
+      for (size_t i = 0; i < s.x.size(); ++i) out << Num(px(s.x[i])) << ',' << Num(py(s.y[i])) << ' ';
+      out << "\"/>\n";
+    }
+    // Title, axis labels, legend.
+    out << Text(kWidth / 2.0, 24, title_, "middle", "font-size=\"16\" font-weight=\"bold\"")
+        << Text(kLeft + kPlotW / 2, kHeight - 12, xLabel_, "middle");
+    out << "<text x=\"18\" y=\"" << kTop + kPlotH / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
+        << kTop + kPlotH / 2 << ")\">" << yLabel_ << "</text>\n";
+    double ly = kTop + 16;
+    for (const Series& s : series_) {
+      const double lx = kLeft + kPlotW - 170;
+      out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
+      ly += 18;
+    }
+    out << "</svg>\n";
+    return static_cast<bool>(out);
+  }
+
+ private:
+  static constexpr double kWidth = 800, kHeight = 450;
+  static constexpr double kLeft = 75, kTop = 40, kPlotW = 695, kPlotH = 350;
+
+  struct Axis {
+    double lo, hi, step;
+  };
+
+  // Bounds widened to multiples of a 1-2-5 step giving about six ticks.
+  static Axis NiceAxis(double lo, double hi) {
+    if (!(hi > lo)) hi = lo + 1;
+    const double raw = (hi - lo) / 6;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / mag;
+    const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag;
+    return {std::floor(lo / step) * step, std::ceil(hi / step) * step, step};
+  }
+
+  static std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", std::fabs(v) < 1e-12 ? 0.0 : v);
+    return buf;
+  }
+
+  static std::string Line(double x1, double y1, double x2, double y2, const std::string& color, double w) {
+    return "<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" + Num(y2) +
+           "\" stroke=\"" + color + "\" stroke-width=\"" + Num(w) + "\"/>\n";
+  }
+
+  static std::string Text(double x, double y, const std::string& s, const char* anchor,
+                          const std::string& extra = "") {
+    return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" text-anchor=\"" + anchor + "\" " + extra +
+           ">" + s + "</text>\n";
+  }
+
+  std::string title_, xLabel_, yLabel_;
+  std::vector<Series> series_;
+};
+
+// ---------------------------------------------------------------------------
+
+constexpr int kN = 1024;             // samples (a power of two)
+constexpr double kSampleTime = 1e-3;  // seconds: 1 kHz sampling
+
+double Tones(double t) {
+  return 1.0 * std::sin(2 * std::numbers::pi * 12 * t) + 0.8 * std::sin(2 * std::numbers::pi * 40 * t);
+}
+
+// Normal deviate (Box-Muller) from the library's uniform generator.
+double Gauss(double sigma) {
+  const double u1 = 1.0 - dari::UniformRandom(), u2 = dari::UniformRandom();
+  return sigma * std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+}
+
+}  // namespace
+
+int main() {
+  dari::SeedUniformRandom(2024);
+  std::vector<double> clean(kN), noisy(kN);
+  for (int k = 0; k < kN; ++k) {
+    clean[k] = Tones(k * kSampleTime);
+    noisy[k] = clean[k] + Gauss(0.4);
+  }
+
+  // 1. Power spectrum with a Hamming window.
+  dari::TFastFourier fft;
+  fft.SetSpectrumSize(kN);
+  fft.SetWeightingWindow(dari::fwHamming);
+  for (int k = 0; k < kN; ++k) fft.SetRealSpec(k + 1, noisy[k]);
+  fft.Transform();
+
+  Series power{"power", "#1f5fbf", 1.5, {}, {}};
+  for (int line = 1; line <= kN / 2; ++line) {
+    power.x.push_back(fft.FreqOfLine(line, kSampleTime));
+    power.y.push_back(10 * std::log10(fft.PowerSpec(line)));
+  }
+  // The two strongest local maxima of the power spectrum.
+  int best = 0, second = 0;
+  for (int line = 2; line < kN / 2; ++line) {
+    const double p = fft.PowerSpec(line);
+    if (p < fft.PowerSpec(line - 1) || p < fft.PowerSpec(line + 1)) continue;
+    if (best == 0 || p > fft.PowerSpec(best)) {
+      second = best;
+      best = line;
+    } else if (second == 0 || p > fft.PowerSpec(second)) {
+      second = line;
+    }
+  }
+  SvgPlot spectrum("Power spectrum (Hamming window, 1024 samples)", "Frequency (Hz)", "Power (dB)");
+  spectrum.Add(power);
+  const bool spectrumOk = spectrum.Write("spectrum.svg");
+
+  // 2. Wavelet denoising: full-depth transform, hard threshold on the detail
+  // coefficients at the universal level sigma sqrt(2 ln N), sigma estimated from
+  // the finest details (median absolute value / 0.6745), inverse transform.
+  dari::TWavelet1D wl;
+  wl.SetOrder(3);
+  wl.SetSize(kN);
+  for (int k = 0; k < kN; ++k) wl.SetData(k + 1, noisy[k]);
+  const int levels = static_cast<int>(std::log2(kN));
+  wl.Transform(levels);
+  std::vector<double> finest;
+  for (int ix = kN / 2 + 1; ix <= kN; ++ix) finest.push_back(std::fabs(wl.Data(ix)));
+  std::nth_element(finest.begin(), finest.begin() + finest.size() / 2, finest.end());
+  const double sigma = finest[finest.size() / 2] / 0.6745;
+  const double threshold = sigma * std::sqrt(2 * std::log(static_cast<double>(kN)));
+  int kept = 0;
+  for (int ix = 2; ix <= kN; ++ix) {  // ix = 1 is the overall approximation
+    if (std::fabs(wl.Data(ix)) < threshold)
+      wl.SetData(ix, 0.0L);
+    else
+      ++kept;
+  }
+  wl.InverseTransform(levels);
+
+  const int shown = 500;  // the first half second
+  Series raw{"noisy signal", "#b8b8b8", 1.2, {}, {}};
+  Series truth{"clean tones", "#2a9d3a", 1.2, {}, {}};
+  Series denoised{"denoised", "#d0342c", 2.0, {}, {}};
+  double errNoisy = 0, errDenoised = 0;
+  for (int k = 0; k < kN; ++k) {
+    const double t = k * kSampleTime * 1000;  // ms
+    const double d = wl.Data(k + 1);
+    errNoisy += (noisy[k] - clean[k]) * (noisy[k] - clean[k]);
+    errDenoised += (d - clean[k]) * (d - clean[k]);
+    if (k >= shown) continue;
+    raw.x.push_back(t), raw.y.push_back(noisy[k]);
+    truth.x.push_back(t), truth.y.push_back(clean[k]);
+    denoised.x.push_back(t), denoised.y.push_back(d);
+  }
+  SvgPlot plot("Wavelet denoising (Daubechies order 3, hard threshold)", "Time (ms)", "Amplitude");
+  plot.Add(raw);
+  plot.Add(truth);
+  plot.Add(denoised);
+  const bool denoisedOk = plot.Write("denoised.svg");
+
+  if (!spectrumOk || !denoisedOk) {
+    std::fprintf(stderr, "could not write the SVG files into the current directory\n");
+    return 1;
+  }
+  const double f1 = fft.FreqOfLine(std::min(best, second), kSampleTime);
+  const double f2 = fft.FreqOfLine(std::max(best, second), kSampleTime);
+  std::printf("wrote spectrum.svg: power spectrum of two tones (12 Hz, 40 Hz) in noise\n");
+  std::printf("strongest peaks at %.1f Hz and %.1f Hz (line spacing %.2f Hz)\n", f1, f2,
+              fft.FreqOfLine(1, kSampleTime));
+  std::printf("wrote denoised.svg: %d of %d wavelet coefficients kept\n", kept + 1, kN);
+  std::printf("rms error against the clean tones: %.3f noisy, %.3f denoised\n",
+              std::sqrt(errNoisy / kN), std::sqrt(errDenoised / kN));
+  return 0;
+}
