@@ -4,19 +4,38 @@
 //
 // Events: OnChange fires after every completed modification (once per bulk
 // operation, once per element written through SetVal); OnSortExchange fires for
-// every exchange of two elements during SortElems.
+// every exchange of two elements during SortElems. The statistics and the three
+// in-place normalisations (Standardize, MeanCenter, QNormalize) fire nothing.
+//
+// The statistics, arithmetic, searches and reordering shared with TIntVector
+// (MeanVar, MinMax, Sum, Percentile, Quartiles, Mode, GeometricMean, HarmonicMean,
+// SkewKurt, SkewKurtSample, Add, Subtract, SMult, AbsVal, DotProduct,
+// EuclideanDistance, PearsonCorrCoeff, Correlate, Find, FindInSortedVector,
+// SortElems, Mirror, ShuffleElems) are documented in internal/vector_ops.h; this
+// header holds what only TVector has. Vector sums accumulate in 8 lanes combined
+// in a fixed order, so results are the same on every machine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "dari/vector/internal/vector_base.h"
+#include "dari/vector/int_vector.h"
+#include "dari/vector/internal/vector_ops.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari {
 
-class TVector : public detail::TVectorBase<double> {
+// Integration rule of TVector::Integrate.
+enum TIntegMethod : uint8_t { imSimple, imTrapezoidal, imSimpson };
+
+class TVector : public detail::TVectorOps<double, TVector> {
  public:
-  explicit TVector(TComponent* AOwner = nullptr) : TVectorBase(AOwner) {}
+  // Start values of the MinMax search: 1.7e308 (bit pattern 7FEE42D130773B76) and
+  // its negative, so values beyond them are never reported.
+  static constexpr double MinMaxStartMin = 1.7e308;
+  static constexpr double MinMaxStartMax = -1.7e308;
+
+  explicit TVector(TComponent* AOwner = nullptr) : TVectorOps(AOwner) {}
   std::string ClassName() const override { return "TVector"; }
 
   // From another TVector: size, values, IsEmpty and both event handlers, without
@@ -55,8 +74,44 @@ class TVector : public detail::TVectorBase<double> {
   // Raises DARIVectorError "vector has zero length" for an all-zero vector.
   void SetLeng(double x);
 
+  // Counts elements FirstElem..LastElem, exactly as passed (positions outside the
+  // vector read as 0; FirstElem > LastElem counts nothing), into
+  // round(|LastBin - FirstBin| / BinWidth) bins of width BinWidth from FirstBin,
+  // stored in Histo (resized when needed, cleared, filled through its element
+  // setter so that it fires its own events). v < FirstBin is Underflow; a value
+  // past the last bin (and NaN) is Overflow, so bins + Underflow + Overflow is the
+  // number of values read. MaxCnt is the largest bin count. Returns false, touching
+  // nothing, for a null Histo, a bin width that is not > 0, or a bin count that is
+  // 0, above 500 or not finite.
+  bool Histogram(int FirstElem, int LastElem, double FirstBin, double LastBin, double BinWidth,
+                 TIntVector* Histo, int& Underflow, int& Overflow, int& MaxCnt) const;
+
+  // Shifts and scales the whole vector to mean 0 and standard deviation 1, using
+  // MeanVar (so one or two elements are only shifted, their variance being 1);
+  // a standard deviation of 0 leaves the elements. Returns both. No OnChange.
+  void Standardize(double& mean, double& stddev);
+
+  // Subtracts the mean (from MeanVar) from every element and returns it. No OnChange.
+  double MeanCenter();
+
+  // Median := Percentile(50), QuantDiff := |Median - Percentile(RefQuant)| over the
+  // whole vector; when QuantDiff > 0 every element becomes (x - Median) / QuantDiff.
+  // No OnChange (the percentiles step ProcStat as Percentile does).
+  void QNormalize(double RefQuant, double& Median, double& QuantDiff);
+
+  // Integral of the vector read as samples at abscissae 1..NrOfElem (unit spacing),
+  // between BoundLow and BoundHigh (each clamped into 1..NrOfElem, exchanged when
+  // reversed; between samples the function is interpolated linearly). imSimple:
+  // mean of the samples inside times the width; imTrapezoidal: trapezoids;
+  // imSimpson: Simpson, 3/8, Boole or the extended rule by the number of samples
+  // inside, with trapezoidal end pieces. Any other Method gives 0.0, a NaN bound
+  // NaN. No OnChange.
+  double Integrate(double BoundLow, double BoundHigh, TIntegMethod Method) const;
+
  protected:
   void AssignTo(TPersistent* Dest) const override;
 };
 
 }  // namespace dari
+
+extern template class dari::detail::TVectorOps<double, dari::TVector>;
