@@ -1,0 +1,421 @@
+#include "dari/math2/eigen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dari/base/progress.h"
+#include "dari/math2/math2_error.h"
+#include "dari/platform/uniform_random.h"
+
+namespace dari {
+namespace {
+
+// A symmetric matrix from its rows.
+void FillRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
+  const int n = static_cast<int>(rows.size());
+  m.Resize(static_cast<int>(rows[0].size()), n);
+  for (int r = 0; r < n; ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      m.SetVal(static_cast<int>(c + 1), r + 1, rows[r][c]);
+}
+
+struct ProgressGuard {
+  ~ProgressGuard() {
+    MathFeedBackProc = nullptr;
+    AbortMathProc = false;
+  }
+};
+
+// Largest |A v - lambda v| over all stored pairs, A given by its rows.
+double MaxResidual(const std::vector<std::vector<double>>& a) {
+  const int n = static_cast<int>(a.size());
+  double worst = 0;
+  for (int k = 1; k <= n; ++k) {
+    const double lambda = GetEigenResult(k, 0);
+    for (int r = 0; r < n; ++r) {
+      double av = 0;
+      for (int c = 0; c < n; ++c) av += a[r][c] * GetEigenResult(k, c + 1);
+      worst = std::max(worst, std::fabs(av - lambda * GetEigenResult(k, r + 1)));
+    }
+  }
+  return worst;
+}
+
+// Largest deviation of the stored eigenvectors from an orthonormal set.
+double MaxOrthonormalityError(int n) {
+  double worst = 0;
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= n; ++l) {
+      double dot = 0;
+      for (int r = 1; r <= n; ++r) dot += GetEigenResult(k, r) * GetEigenResult(l, r);
+      worst = std::max(worst, std::fabs(dot - (k == l ? 1.0 : 0.0)));
+    }
+  return worst;
+}
+
+// Eigenvector k compared with an expected unit vector up to sign.
+void ExpectVectorUpToSign(int k, const std::vector<double>& expected, double tol) {
+  const double sign = GetEigenResult(k, 1) * expected[0] < 0 ? -1.0 : 1.0;
+  for (size_t r = 0; r < expected.size(); ++r)
+    EXPECT_NEAR(sign * GetEigenResult(k, static_cast<int>(r + 1)), expected[r], tol)
+        << "vector " << k << " component " << r + 1;
+}
+
+// [[2, 1], [1, 2]]: eigenvalues 1 and 3, vectors (1, -1)/sqrt2 and (1, 1)/sqrt2.
+// The two diagonal entries are equal, so the one rotation is by 45 degrees and
+// 1 lands first. Two passes: the first rotates the one pair, the second finds
+// the upper triangle zero.
+TEST(CalcEigVec, TwoByTwoClosedForm) {
+  TMatrix a;
+  FillRows(a, {{2, 1}, {1, 2}});
+  int changes = 0;
+  a.SetOnChange([&](TObject*) { ++changes; });
+  ProcStat = 0;
+  ASSERT_TRUE(CalcEigVec(&a));
+  EXPECT_EQ(ProcStat, 3.0);
+  EXPECT_EQ(GetEigenSize(), 2);
+  EXPECT_NEAR(GetEigenResult(1, 0), 1.0, 1e-15);
+  EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
+  const double h = 1.0 / std::sqrt(2.0);
+  ExpectVectorUpToSign(1, {h, -h}, 1e-15);
+  ExpectVectorUpToSign(2, {h, h}, 1e-15);
+  // Upper triangle driven to zero; diagonal and lower triangle kept; one event.
+  EXPECT_EQ(a.Elem(2, 1), 0.0);
+  EXPECT_EQ(a.Elem(1, 2), 1.0);
+  EXPECT_EQ(a.Elem(1, 1), 2.0);
+  EXPECT_EQ(a.Elem(2, 2), 2.0);
+  EXPECT_EQ(changes, 1);
+}
+
+// The second-difference matrix tridiag(-1, 2, -1) of order 3: eigenvalues
+// 2 - sqrt2, 2, 2 + sqrt2 with vectors (1, sqrt2, 1)/2, (1, 0, -1)/sqrt2,
+// (1, -sqrt2, 1)/2.
+TEST(CalcEigVec, ThreeByThreeClosedForm) {
+  const std::vector<std::vector<double>> rows = {{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
+  TMatrix a;
+  FillRows(a, rows);
+  ASSERT_TRUE(CalcEigVec(&a));
+  const double s2 = std::sqrt(2.0);
+  const double expectedValues[] = {2 - s2, 2, 2 + s2};
+  const std::vector<double> expectedVectors[] = {
+      {0.5, s2 / 2, 0.5}, {1 / s2, 0, -1 / s2}, {0.5, -s2 / 2, 0.5}};
+  for (int e = 0; e < 3; ++e) {
+    int found = 0;
+    for (int k = 1; k <= 3; ++k)
+      if (std::fabs(GetEigenResult(k, 0) - expectedValues[e]) < 1e-13) {
+        ++found;
+        ExpectVectorUpToSign(k, expectedVectors[e], 1e-13);
+      }
+    EXPECT_EQ(found, 1) << "eigenvalue " << expectedValues[e];
+  }
+  EXPECT_LT(MaxResidual(rows), 1e-14);
+}
+
+// A diagonal matrix: one pass, eigenvalues = diagonal in its order, vectors =
+// identity.
+TEST(CalcEigVec, DiagonalMatrixAfterOnePass) {
+  TMatrix a;
+  FillRows(a, {{3, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 7, 0}, {0, 0, 0, 0.5}});
+  ProcStat = 0;
+  ASSERT_TRUE(CalcEigVec(&a));
+  EXPECT_EQ(ProcStat, 1.0);
+  const double diag[] = {3, -1, 7, 0.5};
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(GetEigenResult(k, 0), diag[k - 1]);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(GetEigenResult(k, r), k == r ? 1.0 : 0.0);
+  }
+}
+
+// Matrices Q diag(L) Q^T with Q a Householder reflection I - 2 u u^T / u^T u,
+// so the eigenvalues L are known exactly. Such matrices have many small
+// off-diagonal elements next to large ones; a sweep that zeroes every element
+// below the early-sweep threshold instead of rotating it loses those parts of
+// the matrix, and the eigenvalues come out wrong in the third or fourth digit.
+// Rotating every element away keeps them to rounding.
+TEST(CalcEigVec, MatchesKnownSpectrumOfLargerMatrices) {
+  for (int n : {5, 20, 37}) {
+    SCOPED_TRACE(n);
+    SeedUniformRandom(static_cast<uint32_t>(100 + n));
+    std::vector<double> u(n), lambda(n);
+    double uu = 0;
+    for (int i = 0; i < n; ++i) {
+      u[i] = UniformRandom() - 0.5;
+      uu += u[i] * u[i];
+      lambda[i] = (UniformRandom() - 0.3) * 10.0 * (i % 3 == 0 ? 100.0 : 1.0);
+    }
+    std::vector<std::vector<double>> rows(n, std::vector<double>(n));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double s = 0;
+        for (int k = 0; k < n; ++k) {
+          const double qik = (i == k ? 1.0 : 0.0) - 2 * u[i] * u[k] / uu;
+          const double qjk = (j == k ? 1.0 : 0.0) - 2 * u[j] * u[k] / uu;
+          s += qik * lambda[k] * qjk;
+        }
+        rows[i][j] = s;
+      }
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) rows[i][j] = rows[j][i];
+    TMatrix a;
+    FillRows(a, rows);
+    ASSERT_TRUE(CalcEigVec(&a));
+    std::vector<double> got(n);
+    double scale = 0;
+    for (int k = 0; k < n; ++k) {
+      got[k] = GetEigenResult(k + 1, 0);
+      scale = std::max(scale, std::fabs(lambda[k]));
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(lambda.begin(), lambda.end());
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(got[k], lambda[k], 1e-13 * scale);
+    EXPECT_LT(MaxResidual(rows), 1e-12 * scale);
+    EXPECT_LT(MaxOrthonormalityError(n), 1e-13);
+  }
+}
+
+// Only the upper triangle and the diagonal are read: a non-symmetric matrix is
+// taken as the symmetric matrix of its upper triangle.
+TEST(CalcEigVec, ReadsOnlyTheUpperTriangle) {
+  TMatrix a;
+  FillRows(a, {{2, 1}, {5, 2}});
+  ASSERT_TRUE(CalcEigVec(&a));
+  EXPECT_NEAR(GetEigenResult(1, 0), 1.0, 1e-15);
+  EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
+  EXPECT_EQ(a.Elem(1, 2), 5.0);
+}
+
+// Refused inputs leave the state as it was.
+TEST(CalcEigVec, RefusesNonSquareNullAndOversizedMatrices) {
+  TMatrix ok;
+  FillRows(ok, {{4, 1}, {1, 4}});
+  ASSERT_TRUE(CalcEigVec(&ok));
+  const double before = GetEigenResult(1, 0);
+
+  TMatrix wide;
+  wide.Resize(3, 2);
+  wide.Fill(1);
+  EXPECT_FALSE(CalcEigVec(&wide));
+  TMatrix tall;
+  tall.Resize(2, 3);
+  EXPECT_FALSE(CalcEigVec(&tall));
+  EXPECT_FALSE(CalcEigVec(nullptr));
+  TMatrix huge;
+  huge.Resize(10001, 1);
+  EXPECT_FALSE(CalcEigVec(&huge));
+  EXPECT_EQ(GetEigenSize(), 2);
+  EXPECT_EQ(GetEigenResult(1, 0), before);
+  EXPECT_EQ(wide.Elem(2, 1), 1.0);
+}
+
+// A NaN never lets the off-diagonal sum reach zero (100 useless passes), and
+// an infinity turns the rotation angles into NaN or 0 and comes out as a
+// "converged" infinite eigenvalue. Both are refused before the first pass: the
+// matrix stays as it was, the state holds the diagonal and the unit vectors.
+// An infinity in the unread lower triangle does not matter.
+TEST(CalcEigVec, RefusesNonFiniteElements) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> inputs[] = {
+      {{1, nan, 0}, {nan, 2, 1}, {0, 1, 3}},
+      {{1, 2, 0}, {2, nan, 1}, {0, 1, 3}},
+      {{1, 2, inf}, {2, 2, 1}, {inf, 1, 3}},
+      {{1, 2, 0}, {2, 5, 1}, {0, 1, -inf}},
+  };
+  ProgressGuard guard;
+  for (const auto& rows : inputs) {
+    TMatrix a;
+    FillRows(a, rows);
+    const std::string before = a.CRCofData();
+    int steps = 0;
+    MathFeedBackProc = [&](double) { ++steps; };
+    EXPECT_FALSE(CalcEigVec(&a));
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(a.CRCofData(), before);
+    EXPECT_EQ(GetEigenSize(), 3);
+    for (int k = 1; k <= 3; ++k) {
+      const double d = rows[k - 1][k - 1];
+      if (std::isnan(d))
+        EXPECT_TRUE(std::isnan(GetEigenResult(k, 0)));
+      else
+        EXPECT_EQ(GetEigenResult(k, 0), d);
+      for (int r = 1; r <= 3; ++r) EXPECT_EQ(GetEigenResult(k, r), k == r ? 1.0 : 0.0);
+    }
+  }
+  MathFeedBackProc = nullptr;
+  TMatrix lower;
+  FillRows(lower, {{2, 1}, {inf, 2}});
+  EXPECT_TRUE(CalcEigVec(&lower));
+  EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
+}
+
+// An abort request raised during the run stops it with false; one standing
+// before the call is cleared by it.
+TEST(CalcEigVec, AbortRequest) {
+  ProgressGuard guard;
+  TMatrix a;
+  FillRows(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
+  AbortMathProc = true;
+  EXPECT_TRUE(CalcEigVec(&a));
+
+  FillRows(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
+  int steps = 0;
+  MathFeedBackProc = [&](double) {
+    if (++steps == 3) AbortMathProc = true;
+  };
+  EXPECT_FALSE(CalcEigVec(&a));
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(GetEigenSize(), 3);
+}
+
+TEST(EigenState, ReadOutsideAndAfterRemove) {
+  TMatrix a;
+  FillRows(a, {{2, 1}, {1, 2}});
+  ASSERT_TRUE(CalcEigVec(&a));
+  EXPECT_EQ(GetEigenResult(0, 0), 0.0);
+  EXPECT_EQ(GetEigenResult(3, 0), 0.0);
+  EXPECT_EQ(GetEigenResult(1, 3), 0.0);
+  EXPECT_EQ(GetEigenResult(1, -1), 0.0);
+  RemoveEigenMatrix();
+  EXPECT_EQ(GetEigenResult(1, 0), 0.0);
+  EXPECT_EQ(GetEigenResult(2, 1), 0.0);
+  EXPECT_EQ(GetEigenSize(), 2);
+  RemoveEigenMatrix();  // twice is harmless
+  EXPECT_EQ(GetEigenSize(), 2);
+}
+
+// Two perfectly correlated variables, correlation mode: eigenvalues 2 and 0,
+// shares 1 and 0, first component (1, 1)/sqrt2.
+TEST(CalcPrincComp, PerfectlyCorrelatedVariables) {
+  TMatrix data;
+  data.Resize(2, 4);
+  const double x[] = {1, 3, 4, 8};
+  for (int r = 1; r <= 4; ++r) {
+    data.SetVal(1, r, x[r - 1]);
+    data.SetVal(2, r, 2 * x[r - 1] + 1);
+  }
+  ASSERT_TRUE(CalcPrincComp(&data, 1, 2, 0, 0, 2, false));
+  EXPECT_NEAR(GetEigenResult(1, 0), 2.0, 1e-14);
+  EXPECT_NEAR(GetEigenResult(2, 0), 0.0, 1e-14);
+  ASSERT_TRUE(CalcPrincComp(&data, 1, 2, 0, 0, 2));
+  EXPECT_NEAR(GetEigenResult(1, 0), 1.0, 1e-14);
+  EXPECT_NEAR(GetEigenResult(2, 0), 0.0, 1e-14);
+  const double h = 1.0 / std::sqrt(2.0);
+  ExpectVectorUpToSign(1, {h, h}, 1e-14);
+}
+
+// Three uncorrelated centred variables with variances in the ratio 1 : 9 : 4:
+// the components come out sorted 9, 4, 1 with the unit vectors e2, e3, e1.
+TEST(CalcPrincComp, OrdersComponentsByShare) {
+  TMatrix data;
+  data.Resize(3, 4);
+  const double s1[] = {1, -1, 1, -1}, s2[] = {1, 1, -1, -1}, s3[] = {1, -1, -1, 1};
+  for (int r = 1; r <= 4; ++r) {
+    data.SetVal(1, r, 1 * s1[r - 1]);
+    data.SetVal(2, r, 3 * s2[r - 1]);
+    data.SetVal(3, r, 2 * s3[r - 1]);
+  }
+  ASSERT_TRUE(CalcPrincComp(&data, 1, 3, 1, 4, 1));
+  EXPECT_NEAR(GetEigenResult(1, 0), 9.0 / 14, 1e-15);
+  EXPECT_NEAR(GetEigenResult(2, 0), 4.0 / 14, 1e-15);
+  EXPECT_NEAR(GetEigenResult(3, 0), 1.0 / 14, 1e-15);
+  ExpectVectorUpToSign(1, {0, 1, 0}, 1e-15);
+  ExpectVectorUpToSign(2, {0, 0, 1}, 1e-15);
+  ExpectVectorUpToSign(3, {1, 0, 0}, 1e-15);
+}
+
+// The mean-squared-difference matrix has a zero diagonal, so it has negative
+// eigenvalues: positive ones come first, the others follow. Unnormalised, the
+// eigenvalues sum to the trace, 0.
+TEST(CalcPrincComp, NonPositiveEigenvaluesFollow) {
+  TMatrix data;
+  data.Resize(3, 3);
+  const double vals[3][3] = {{1, 2, 4}, {0, 5, 1}, {3, 3, 9}};
+  for (int c = 1; c <= 3; ++c)
+    for (int r = 1; r <= 3; ++r) data.SetVal(c, r, vals[c - 1][r - 1]);
+  ASSERT_TRUE(CalcPrincComp(&data, 1, 3, 0, 0, 4, false));
+  EXPECT_GT(GetEigenResult(1, 0), 0.0);
+  EXPECT_LE(GetEigenResult(2, 0), 0.0);
+  EXPECT_LE(GetEigenResult(3, 0), 0.0);
+  EXPECT_NEAR(GetEigenResult(1, 0) + GetEigenResult(2, 0) + GetEigenResult(3, 0), 0.0, 1e-12);
+}
+
+TEST(CalcPrincComp, Failures) {
+  TMatrix data;
+  data.Resize(3, 5);
+  data.FillRandomUniform(0, 1);
+  EXPECT_FALSE(CalcPrincComp(nullptr, 1, 3, 0, 0, 1));
+  EXPECT_FALSE(CalcPrincComp(&data, 1, 4, 0, 0, 1));  // column beyond the data
+  EXPECT_FALSE(CalcPrincComp(&data, 3, 1, 0, 0, 1));  // reversed
+  EXPECT_FALSE(CalcPrincComp(&data, 1, 3, 2, 2, 1));  // one object
+  // Bounds 0, 0 are not expanded for the scratch size: one column's worth.
+  EXPECT_FALSE(CalcPrincComp(&data, 0, 0, 0, 0, 1));
+  TMatrix one;
+  one.Resize(1, 3);
+  one.SetVal(1, 1, 1);
+  one.SetVal(1, 2, 2);
+  one.SetVal(1, 3, 6);
+  ASSERT_TRUE(CalcPrincComp(&one, 0, 0, 0, 0, 1, false));
+  EXPECT_NEAR(GetEigenResult(1, 0), 7.0, 1e-14);  // variance of 1, 2, 6
+}
+
+// Fisher's iris measurements (150 flowers, 4 variables), principal components
+// of the covariance matrix. Published reference: component standard
+// deviations 2.0562689, 0.4926162, 0.2796596, 0.1543862 and first loadings
+// 0.36138659, -0.08452251, 0.85667061, 0.35828920 (up to sign).
+TEST(CalcPrincComp, IrisReferenceValues) {
+  const char* text =
+      "5.1 3.5 1.4 0.2 4.9 3.0 1.4 0.2 4.7 3.2 1.3 0.2 4.6 3.1 1.5 0.2 5.0 3.6 1.4 0.2 "
+      "5.4 3.9 1.7 0.4 4.6 3.4 1.4 0.3 5.0 3.4 1.5 0.2 4.4 2.9 1.4 0.2 4.9 3.1 1.5 0.1 "
+      "5.4 3.7 1.5 0.2 4.8 3.4 1.6 0.2 4.8 3.0 1.4 0.1 4.3 3.0 1.1 0.1 5.8 4.0 1.2 0.2 "
+      "5.7 4.4 1.5 0.4 5.4 3.9 1.3 0.4 5.1 3.5 1.4 0.3 5.7 3.8 1.7 0.3 5.1 3.8 1.5 0.3 "
+      "5.4 3.4 1.7 0.2 5.1 3.7 1.5 0.4 4.6 3.6 1.0 0.2 5.1 3.3 1.7 0.5 4.8 3.4 1.9 0.2 "
+      "5.0 3.0 1.6 0.2 5.0 3.4 1.6 0.4 5.2 3.5 1.5 0.2 5.2 3.4 1.4 0.2 4.7 3.2 1.6 0.2 "
+      "4.8 3.1 1.6 0.2 5.4 3.4 1.5 0.4 5.2 4.1 1.5 0.1 5.5 4.2 1.4 0.2 4.9 3.1 1.5 0.2 "
+      "5.0 3.2 1.2 0.2 5.5 3.5 1.3 0.2 4.9 3.6 1.4 0.1 4.4 3.0 1.3 0.2 5.1 3.4 1.5 0.2 "
+      "5.0 3.5 1.3 0.3 4.5 2.3 1.3 0.3 4.4 3.2 1.3 0.2 5.0 3.5 1.6 0.6 5.1 3.8 1.9 0.4 "
+      "4.8 3.0 1.4 0.3 5.1 3.8 1.6 0.2 4.6 3.2 1.4 0.2 5.3 3.7 1.5 0.2 5.0 3.3 1.4 0.2 "
+      "7.0 3.2 4.7 1.4 6.4 3.2 4.5 1.5 6.9 3.1 4.9 1.5 5.5 2.3 4.0 1.3 6.5 2.8 4.6 1.5 "
+      "5.7 2.8 4.5 1.3 6.3 3.3 4.7 1.6 4.9 2.4 3.3 1.0 6.6 2.9 4.6 1.3 5.2 2.7 3.9 1.4 "
+      "5.0 2.0 3.5 1.0 5.9 3.0 4.2 1.5 6.0 2.2 4.0 1.0 6.1 2.9 4.7 1.4 5.6 2.9 3.6 1.3 "
+      "6.7 3.1 4.4 1.4 5.6 3.0 4.5 1.5 5.8 2.7 4.1 1.0 6.2 2.2 4.5 1.5 5.6 2.5 3.9 1.1 "
+      "5.9 3.2 4.8 1.8 6.1 2.8 4.0 1.3 6.3 2.5 4.9 1.5 6.1 2.8 4.7 1.2 6.4 2.9 4.3 1.3 "
+      "6.6 3.0 4.4 1.4 6.8 2.8 4.8 1.4 6.7 3.0 5.0 1.7 6.0 2.9 4.5 1.5 5.7 2.6 3.5 1.0 "
+      "5.5 2.4 3.8 1.1 5.5 2.4 3.7 1.0 5.8 2.7 3.9 1.2 6.0 2.7 5.1 1.6 5.4 3.0 4.5 1.5 "
+      "6.0 3.4 4.5 1.6 6.7 3.1 4.7 1.5 6.3 2.3 4.4 1.3 5.6 3.0 4.1 1.3 5.5 2.5 4.0 1.3 "
+      "5.5 2.6 4.4 1.2 6.1 3.0 4.6 1.4 5.8 2.6 4.0 1.2 5.0 2.3 3.3 1.0 5.6 2.7 4.2 1.3 "
+      "5.7 3.0 4.2 1.2 5.7 2.9 4.2 1.3 6.2 2.9 4.3 1.3 5.1 2.5 3.0 1.1 5.7 2.8 4.1 1.3 "
+      "6.3 3.3 6.0 2.5 5.8 2.7 5.1 1.9 7.1 3.0 5.9 2.1 6.3 2.9 5.6 1.8 6.5 3.0 5.8 2.2 "
+      "7.6 3.0 6.6 2.1 4.9 2.5 4.5 1.7 7.3 2.9 6.3 1.8 6.7 2.5 5.8 1.8 7.2 3.6 6.1 2.5 "
+      "6.5 3.2 5.1 2.0 6.4 2.7 5.3 1.9 6.8 3.0 5.5 2.1 5.7 2.5 5.0 2.0 5.8 2.8 5.1 2.4 "
+      "6.4 3.2 5.3 2.3 6.5 3.0 5.5 1.8 7.7 3.8 6.7 2.2 7.7 2.6 6.9 2.3 6.0 2.2 5.0 1.5 "
+      "6.9 3.2 5.7 2.3 5.6 2.8 4.9 2.0 7.7 2.8 6.7 2.0 6.3 2.7 4.9 1.8 6.7 3.3 5.7 2.1 "
+      "7.2 3.2 6.0 1.8 6.2 2.8 4.8 1.8 6.1 3.0 4.9 1.8 6.4 2.8 5.6 2.1 7.2 3.0 5.8 1.6 "
+      "7.4 2.8 6.1 1.9 7.9 3.8 6.4 2.0 6.4 2.8 5.6 2.2 6.3 2.8 5.1 1.5 6.1 2.6 5.6 1.4 "
+      "7.7 3.0 6.1 2.3 6.3 3.4 5.6 2.4 6.4 3.1 5.5 1.8 6.0 3.0 4.8 1.8 6.9 3.1 5.4 2.1 "
+      "6.7 3.1 5.6 2.4 6.9 3.1 5.1 2.3 5.8 2.7 5.1 1.9 6.8 3.2 5.9 2.3 6.7 3.3 5.7 2.5 "
+      "6.7 3.0 5.2 2.3 6.3 2.5 5.0 1.9 6.5 3.0 5.2 2.0 6.2 3.4 5.4 2.3 5.9 3.0 5.1 1.8";
+  std::istringstream in(text);
+  TMatrix data;
+  data.Resize(4, 150);
+  for (int r = 1; r <= 150; ++r)
+    for (int c = 1; c <= 4; ++c) {
+      double v = 0;
+      in >> v;
+      data.SetVal(c, r, v);
+    }
+  ASSERT_TRUE(in);
+  ASSERT_TRUE(CalcPrincComp(&data, 1, 4, 0, 0, 1, false));
+  const double sdev[] = {2.0562689, 0.4926162, 0.2796596, 0.1543862};
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_NEAR(std::sqrt(GetEigenResult(k, 0)), sdev[k - 1], 5e-8) << "component " << k;
+  ExpectVectorUpToSign(1, {0.36138659, -0.08452251, 0.85667061, 0.35828920}, 5e-9);
+}
+
+}  // namespace
+}  // namespace dari
