@@ -22,7 +22,7 @@ const std::vector<double>& Input() {
   return data;
 }
 
-void BM_MeanVarOfArray(benchmark::State& state) {
+void BM_MeanVarOfArray_Dari(benchmark::State& state) {
   const auto& d = Input();
   for (auto _ : state) {
     double mean, var;
@@ -32,10 +32,10 @@ void BM_MeanVarOfArray(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kN);
 }
-BENCHMARK(BM_MeanVarOfArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanVarOfArray_Dari)->Unit(benchmark::kMillisecond);
 
 // Baseline: the plain loop, sums in index order.
-void BM_PlainMeanVarLoop(benchmark::State& state) {
+void BM_MeanVarOfArray_PlainLoop(benchmark::State& state) {
   const auto& d = Input();
   for (auto _ : state) {
     double s = 0, s2 = 0;
@@ -50,9 +50,9 @@ void BM_PlainMeanVarLoop(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kN);
 }
-BENCHMARK(BM_PlainMeanVarLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanVarOfArray_PlainLoop)->Unit(benchmark::kMillisecond);
 
-void BM_KahanSumAdd(benchmark::State& state) {
+void BM_Sum_DariKahan(benchmark::State& state) {
   const auto& d = Input();
   for (auto _ : state) {
     dari::TKahanSum k;
@@ -61,10 +61,10 @@ void BM_KahanSumAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kN);
 }
-BENCHMARK(BM_KahanSumAdd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum_DariKahan)->Unit(benchmark::kMillisecond);
 
 // Baseline: plain accumulation of the same values.
-void BM_PlainSum(benchmark::State& state) {
+void BM_Sum_Plain(benchmark::State& state) {
   const auto& d = Input();
   for (auto _ : state) {
     double s = 0;
@@ -73,7 +73,7 @@ void BM_PlainSum(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kN);
 }
-BENCHMARK(BM_PlainSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum_Plain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

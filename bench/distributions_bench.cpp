@@ -16,37 +16,37 @@ std::vector<double> Grid(double lo, double hi, int n) {
   return v;
 }
 
-void BM_nDistriIntegral(benchmark::State& state) {
+void BM_nDistriIntegral_Dari(benchmark::State& state) {
   const std::vector<double> xs = Grid(-6, 6, 1024);
   for (auto _ : state)
     for (double x : xs) benchmark::DoNotOptimize(dari::nDistriIntegral(x));
   state.SetItemsProcessed(state.iterations() * xs.size());
 }
-BENCHMARK(BM_nDistriIntegral);
+BENCHMARK(BM_nDistriIntegral_Dari);
 
-void BM_Baseline_Erfc(benchmark::State& state) {
+void BM_nDistriIntegral_Erfc(benchmark::State& state) {
   const std::vector<double> xs = Grid(-6, 6, 1024);
   for (auto _ : state)
     for (double x : xs) benchmark::DoNotOptimize(0.5 * std::erfc(-x * M_SQRT1_2));
   state.SetItemsProcessed(state.iterations() * xs.size());
 }
-BENCHMARK(BM_Baseline_Erfc);
+BENCHMARK(BM_nDistriIntegral_Erfc);
 
-void BM_LnGamma(benchmark::State& state) {
+void BM_LnGamma_Dari(benchmark::State& state) {
   const std::vector<double> xs = Grid(0.1, 100, 1024);
   for (auto _ : state)
     for (double x : xs) benchmark::DoNotOptimize(dari::LnGamma(x));
   state.SetItemsProcessed(state.iterations() * xs.size());
 }
-BENCHMARK(BM_LnGamma);
+BENCHMARK(BM_LnGamma_Dari);
 
-void BM_Baseline_Lgamma(benchmark::State& state) {
+void BM_LnGamma_Lgamma(benchmark::State& state) {
   const std::vector<double> xs = Grid(0.1, 100, 1024);
   for (auto _ : state)
     for (double x : xs) benchmark::DoNotOptimize(std::lgamma(x));
   state.SetItemsProcessed(state.iterations() * xs.size());
 }
-BENCHMARK(BM_Baseline_Lgamma);
+BENCHMARK(BM_LnGamma_Lgamma);
 
 void BM_nDistriQuantile(benchmark::State& state) {
   const std::vector<double> ps = Grid(0, 1, 256);

@@ -79,7 +79,7 @@ void TextbookFFT(double* data, int n, int sign) {
   }
 }
 
-void BM_DariForward(benchmark::State& state) {
+void BM_Forward_Dari(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   dari::TFastFourier f;
   f.SetSpectrumSize(n);
@@ -91,7 +91,7 @@ void BM_DariForward(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_TextbookForward(benchmark::State& state) {
+void BM_Forward_Textbook(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<double> v = RandomBlock(n);
   for (auto _ : state) {
@@ -101,7 +101,7 @@ void BM_TextbookForward(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_DariRoundTrip(benchmark::State& state) {
+void BM_RoundTrip_Dari(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   dari::TFastFourier f;
   f.SetSpectrumSize(n);
@@ -114,13 +114,13 @@ void BM_DariRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_DariForward)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_TextbookForward)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_DariRoundTrip)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Forward_Dari)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Forward_Textbook)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_RoundTrip_Dari)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
 #if defined(DARI_BENCH_HAVE_FFTW)
 // FFTW_BACKWARD is the unscaled e^(+2 pi i kn/N) sum, the direction of Transform.
-void BM_FftwForward(benchmark::State& state) {
+void BM_Forward_FFTW(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<double> v = RandomBlock(n);
   auto* c = reinterpret_cast<fftw_complex*>(v.data());
@@ -133,7 +133,7 @@ void BM_FftwForward(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_FftwRoundTrip(benchmark::State& state) {
+void BM_RoundTrip_FFTW(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<double> v = RandomBlock(n);
   auto* c = reinterpret_cast<fftw_complex*>(v.data());
@@ -151,8 +151,8 @@ void BM_FftwRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_FftwForward)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_FftwRoundTrip)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Forward_FFTW)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_RoundTrip_FFTW)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 #endif
 
 }  // namespace

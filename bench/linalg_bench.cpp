@@ -284,7 +284,7 @@ void BM_MeanVar_Dari(benchmark::State& state) {
 }
 BENCHMARK(BM_MeanVar_Dari)->Unit(benchmark::kMillisecond);
 
-void BM_MemoryRead(benchmark::State& state) {
+void BM_MeanVar_MemoryRead(benchmark::State& state) {
   TMatrix& m = BigMatrix();
   const double* p = m.ColPtr(1);
   const size_t count = 4000ULL * 4000ULL;
@@ -296,7 +296,7 @@ void BM_MemoryRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(count) * 8);
 }
-BENCHMARK(BM_MemoryRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanVar_MemoryRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

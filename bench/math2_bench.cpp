@@ -40,7 +40,7 @@ void LoadMatrix(TMatrix& m, const std::vector<double>& a, int n) {
   }
 }
 
-void BM_CalcEigVec(benchmark::State& state) {
+void BM_CalcEigVec_Dari(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<double> a = RandomSymmetric(n);
   TMatrix m;
@@ -53,7 +53,7 @@ void BM_CalcEigVec(benchmark::State& state) {
     benchmark::DoNotOptimize(dari::GetEigenResult(1, 0));
   }
 }
-BENCHMARK(BM_CalcEigVec)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcEigVec_Dari)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // The textbook formulation with the same rotation rule as CalcEigVec:
 // eigenvectors row-major (V[j][k]), the three rotation loops over the upper
@@ -115,7 +115,7 @@ bool TextbookJacobi(std::vector<double>& a, int n, std::vector<double>& d,
   return false;
 }
 
-void BM_TextbookJacobi(benchmark::State& state) {
+void BM_CalcEigVec_TextbookJacobi(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<double> a0 = RandomSymmetric(n);
   std::vector<double> a, d(n), v(static_cast<size_t>(n) * n);
@@ -127,10 +127,10 @@ void BM_TextbookJacobi(benchmark::State& state) {
     benchmark::DoNotOptimize(d.data());
   }
 }
-BENCHMARK(BM_TextbookJacobi)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcEigVec_TextbookJacobi)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 #ifdef DARI_BENCH_HAVE_LAPACK
-void BM_LapackDsyevd(benchmark::State& state) {
+void BM_CalcEigVec_LapackDsyevd(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<double> a0 = RandomSymmetric(n);
   std::vector<double> a, w(n);
@@ -153,7 +153,7 @@ void BM_LapackDsyevd(benchmark::State& state) {
     benchmark::DoNotOptimize(w.data());
   }
 }
-BENCHMARK(BM_LapackDsyevd)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcEigVec_LapackDsyevd)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 #endif
 
 // Covariance of a 100000 x 50 data matrix.
@@ -171,7 +171,7 @@ const TMatrix& CovarianceData() {
   return *data;
 }
 
-void BM_CalcCovar(benchmark::State& state) {
+void BM_CalcCovar_Dari(benchmark::State& state) {
   const TMatrix& data = CovarianceData();
   TMatrix result;
   result.Resize(kCovVars, kCovVars);
@@ -180,11 +180,11 @@ void BM_CalcCovar(benchmark::State& state) {
     benchmark::DoNotOptimize(result.ColPtr(1));
   }
 }
-BENCHMARK(BM_CalcCovar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcCovar_Dari)->Unit(benchmark::kMillisecond);
 
 // Plain two-pass covariance: means column by column, then one loop over the
 // rows per cell of the lower triangle.
-void BM_TwoPassCovariance(benchmark::State& state) {
+void BM_CalcCovar_TwoPass(benchmark::State& state) {
   const TMatrix& data = CovarianceData();
   std::vector<double> cov(static_cast<size_t>(kCovVars) * kCovVars), mean(kCovVars);
   for (auto _ : state) {
@@ -207,7 +207,7 @@ void BM_TwoPassCovariance(benchmark::State& state) {
     benchmark::DoNotOptimize(cov.data());
   }
 }
-BENCHMARK(BM_TwoPassCovariance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcCovar_TwoPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -135,7 +135,7 @@ BENCHMARK(BM_Multiply_Eigen)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
 #endif
 
 // Each kernel path on its own, 1000 x 1000.
-void BM_Gemm_Path(benchmark::State& state) {
+void BM_GemmPath_Dari(benchmark::State& state) {
   const auto path = static_cast<dari::detail::TGemmPath>(state.range(0));
   if (!dari::detail::GemmPathAvailable(path)) {
     state.SkipWithError("path not supported here");
@@ -151,7 +151,7 @@ void BM_Gemm_Path(benchmark::State& state) {
   SetFlops(state, n);
   state.SetLabel(dari::detail::GemmPathName(path));
 }
-BENCHMARK(BM_Gemm_Path)
+BENCHMARK(BM_GemmPath_Dari)
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Generic))
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx2))
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))

@@ -39,27 +39,27 @@ void OnFreshCopies(benchmark::State& state, Op op) {
 }
 
 template <typename T>
-void BM_SortArray(benchmark::State& state) {
+void BM_Sort_Dari(benchmark::State& state) {
   OnFreshCopies<T>(state, [](std::vector<T>& w) { dari::SortArray(std::span<T>(w), true); });
 }
 
 template <typename T>
-void BM_StdSort(benchmark::State& state) {
+void BM_Sort_Std(benchmark::State& state) {
   OnFreshCopies<T>(state, [](std::vector<T>& w) { std::sort(w.begin(), w.end()); });
 }
 
-void BM_SortArrayDescending(benchmark::State& state) {
+void BM_SortDescending_Dari(benchmark::State& state) {
   OnFreshCopies<double>(state, [](std::vector<double>& w) { dari::SortArray(std::span<double>(w), false); });
 }
 
-void BM_QuickSelectMedian(benchmark::State& state) {
+void BM_Median_DariQuickSelect(benchmark::State& state) {
   OnFreshCopies<double>(state, [](std::vector<double>& w) {
     const int n = static_cast<int>(w.size());
     benchmark::DoNotOptimize(dari::QuickSelect(w, n / 2, 0, n - 1));
   });
 }
 
-void BM_NthElementMedian(benchmark::State& state) {
+void BM_Median_NthElement(benchmark::State& state) {
   OnFreshCopies<double>(state, [](std::vector<double>& w) {
     std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
     benchmark::DoNotOptimize(w[w.size() / 2]);
@@ -68,15 +68,15 @@ void BM_NthElementMedian(benchmark::State& state) {
 
 constexpr int kMillion = 1000000;
 
-BENCHMARK(BM_SortArray<double>)->Arg(1000)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSort<double>)->Arg(1000)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortArrayDescending)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortArray<float>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSort<float>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortArray<int32_t>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSort<int32_t>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuickSelectMedian)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NthElementMedian)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Dari<double>)->Arg(1000)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Std<double>)->Arg(1000)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortDescending_Dari)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Dari<float>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Std<float>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Dari<int32_t>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Std<int32_t>)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median_DariQuickSelect)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median_NthElement)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,7 +55,7 @@ BENCHMARK(BM_StreamRead)->Unit(benchmark::kMillisecond);
 
 // ---- Sum
 
-void BM_PlainSum(benchmark::State& state) {
+void BM_VectorSum_Plain(benchmark::State& state) {
   const std::vector<double> values = RandomValues(kLarge);
   for (auto _ : state) {
     double s = 0.0;
@@ -64,19 +64,19 @@ void BM_PlainSum(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kLarge * 8);
 }
-BENCHMARK(BM_PlainSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorSum_Plain)->Unit(benchmark::kMillisecond);
 
-void BM_VectorSum(benchmark::State& state) {
+void BM_VectorSum_Dari(benchmark::State& state) {
   dari::TVector v;
   FillVector(v, RandomValues(kLarge));
   for (auto _ : state) benchmark::DoNotOptimize(v.Sum(0, 0));
   state.SetBytesProcessed(state.iterations() * kLarge * 8);
 }
-BENCHMARK(BM_VectorSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorSum_Dari)->Unit(benchmark::kMillisecond);
 
 // ---- MeanVar
 
-void BM_PlainMeanVar(benchmark::State& state) {
+void BM_VectorMeanVar_Plain(benchmark::State& state) {
   const std::vector<double> values = RandomValues(kLarge);
   for (auto _ : state) {
     double s = 0.0, s2 = 0.0;
@@ -92,9 +92,9 @@ void BM_PlainMeanVar(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kLarge * 8);
 }
-BENCHMARK(BM_PlainMeanVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorMeanVar_Plain)->Unit(benchmark::kMillisecond);
 
-void BM_VectorMeanVar(benchmark::State& state) {
+void BM_VectorMeanVar_Dari(benchmark::State& state) {
   dari::TVector v;
   FillVector(v, RandomValues(kLarge));
   for (auto _ : state) {
@@ -105,11 +105,11 @@ void BM_VectorMeanVar(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kLarge * 8);
 }
-BENCHMARK(BM_VectorMeanVar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorMeanVar_Dari)->Unit(benchmark::kMillisecond);
 
 // ---- Percentile (the median)
 
-void BM_NthElementMedian(benchmark::State& state) {
+void BM_Percentile_NthElement(benchmark::State& state) {
   const std::vector<double> values = RandomValues(kMedium);
   for (auto _ : state) {
     std::vector<double> copy(values);
@@ -118,18 +118,18 @@ void BM_NthElementMedian(benchmark::State& state) {
     benchmark::DoNotOptimize(copy[k]);
   }
 }
-BENCHMARK(BM_NthElementMedian)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Percentile_NthElement)->Unit(benchmark::kMillisecond);
 
-void BM_VectorPercentile(benchmark::State& state) {
+void BM_Percentile_Dari(benchmark::State& state) {
   dari::TVector v;
   FillVector(v, RandomValues(kMedium));
   for (auto _ : state) benchmark::DoNotOptimize(v.Percentile(50.0, 0, 0));
 }
-BENCHMARK(BM_VectorPercentile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Percentile_Dari)->Unit(benchmark::kMillisecond);
 
 // ---- Sorting (no OnSortExchange handler)
 
-void BM_StdSort(benchmark::State& state) {
+void BM_SortElems_Std(benchmark::State& state) {
   const std::vector<double> values = RandomValues(kMedium);
   std::vector<double> work;
   for (auto _ : state) {
@@ -140,9 +140,9 @@ void BM_StdSort(benchmark::State& state) {
     benchmark::DoNotOptimize(work.data());
   }
 }
-BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortElems_Std)->Unit(benchmark::kMillisecond);
 
-void BM_VectorSortElems(benchmark::State& state) {
+void BM_SortElems_Dari(benchmark::State& state) {
   const std::vector<double> values = RandomValues(kMedium);
   dari::TVector v;
   v.Resize(kMedium);
@@ -154,7 +154,7 @@ void BM_VectorSortElems(benchmark::State& state) {
     benchmark::DoNotOptimize(v.Storage().data());
   }
 }
-BENCHMARK(BM_VectorSortElems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortElems_Dari)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

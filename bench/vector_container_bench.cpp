@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kN = 10'000'000;
 
-void BM_StdVectorWrite(benchmark::State& state) {
+void BM_ElementWrite_StdVector(benchmark::State& state) {
   std::vector<double> v(kN);
   for (auto _ : state) {
     for (int i = 0; i < kN; ++i) v[static_cast<size_t>(i)] = i * 0.5;
@@ -18,9 +18,9 @@ void BM_StdVectorWrite(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_StdVectorWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_StdVector)->Unit(benchmark::kMillisecond);
 
-void BM_TVectorSetVal(benchmark::State& state) {
+void BM_ElementWrite_Dari(benchmark::State& state) {
   dari::TVector v;
   v.Resize(kN);
   for (auto _ : state) {
@@ -29,9 +29,9 @@ void BM_TVectorSetVal(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_TVectorSetVal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_Dari)->Unit(benchmark::kMillisecond);
 
-void BM_TVectorSetValWithHandler(benchmark::State& state) {
+void BM_ElementWrite_DariWithHandler(benchmark::State& state) {
   dari::TVector v;
   v.Resize(kN);
   long events = 0;
@@ -42,7 +42,7 @@ void BM_TVectorSetValWithHandler(benchmark::State& state) {
   }
   state.counters["events/elem"] = static_cast<double>(events) / (static_cast<double>(kN) * state.iterations());
 }
-BENCHMARK(BM_TVectorSetValWithHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementWrite_DariWithHandler)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ std::vector<double> RandomSignal(int n) {
   return v;
 }
 
-void BM_DariWaveletOrder3(benchmark::State& state) {
+void BM_WaveletOrder3_Dari(benchmark::State& state) {
   dari::TWavelet1D w;
   w.SetOrder(3);
   w.SetSize(kN);
@@ -37,7 +37,7 @@ void BM_DariWaveletOrder3(benchmark::State& state) {
 }
 
 // Baseline: the periodic 6-tap analysis in double, every tap index masked.
-void BM_PlainDoubleConvolution(benchmark::State& state) {
+void BM_WaveletOrder3_PlainDoubleConvolution(benchmark::State& state) {
   const double r10 = std::sqrt(10.0), s = std::sqrt(5.0 + 2.0 * r10), c = std::sqrt(2.0) / 32;
   const double h[6] = {(1 + r10 + s) * c,          (5 + r10 + 3 * s) * c, (10 - 2 * r10 + 2 * s) * c,
                        (10 - 2 * r10 - 2 * s) * c, (5 + r10 - 3 * s) * c, (1 + r10 - s) * c};
@@ -64,8 +64,8 @@ void BM_PlainDoubleConvolution(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kN);
 }
 
-BENCHMARK(BM_DariWaveletOrder3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainDoubleConvolution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveletOrder3_Dari)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveletOrder3_PlainDoubleConvolution)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

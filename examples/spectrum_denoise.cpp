@@ -1,26 +1,32 @@
 // A noisy signal made of two tones (12 Hz and 40 Hz, sampled at 1 kHz):
 //  1. its power spectrum through TFastFourier with a Hamming window, plotted as
-//     spectrum.svg, and the two strongest peaks printed;
+//     spectrum.svg over the band that holds the tones (up to twice the higher
+//     peak), linear and in decibels, and the two strongest peaks printed;
 //  2. the same signal denoised with TWavelet1D (Daubechies order 3): transform,
 //     zero the small detail coefficients, transform back; plotted as denoised.svg.
-// Both SVG files are written into the current directory.
+// Usage: spectrum_denoise [output directory] (default: a folder in the build tree,
+// printed by the program; it is created when missing).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dari/fourier/fourier.h"
 #include "dari/platform/uniform_random.h"
 #include "dari/wavelet/wavelet.h"
+#include "example_files.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// A minimal line-plot writer: one frame with ticks, axis labels, a title and a
-// legend; each series is drawn as a polyline in data coordinates.
+// A minimal line-plot writer: panels stacked one above the other, each a frame
+// with ticks, axis labels and a title, and a legend when it shows more than one
+// series; each series is drawn as a polyline in data coordinates.
 struct Series {
   std::string label;
   std::string color;
@@ -28,70 +34,81 @@ struct Series {
   std::vector<double> x, y;
 };
 
-class SvgPlot {
- public:
-  SvgPlot(std::string title, std::string xLabel, std::string yLabel)
-      : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
+struct Panel {
+  std::string title, xLabel, yLabel;
+  std::vector<Series> series;
+};
 
-  void Add(Series s) { series_.push_back(std::move(s)); }
+class SvgFigure {
+ public:
+  void Add(Panel p) { panels_.push_back(std::move(p)); }
 
   bool Write(const std::string& path) const {
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const Series& s : series_) {
-      for (double v : s.x) x0 = std::min(x0, v), x1 = std::max(x1, v);
-      for (double v : s.y) y0 = std::min(y0, v), y1 = std::max(y1, v);
-    }
-    const Axis xa = NiceAxis(x0, x1), ya = NiceAxis(y0, y1);
-    auto px = [&](double v) { return kLeft + (v - xa.lo) / (xa.hi - xa.lo) * kPlotW; };
-    auto py = [&](double v) { return kTop + (ya.hi - v) / (ya.hi - ya.lo) * kPlotH; };
-
     std::ofstream out(path);
     if (!out) return false;
+    const double height = kPanelH * static_cast<double>(panels_.size());
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-        << kHeight << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << height << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    // Grid and tick labels.
-    for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) {
-      const double x = px(v);
-      out << Line(x, kTop, x, kTop + kPlotH, "#e4e4e4", 1) << Text(x, kTop + kPlotH + 18, Num(v), "middle");
-    }
-    for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
-      const double y = py(v);
-      out << Line(kLeft, y, kLeft + kPlotW, y, "#e4e4e4", 1) << Text(kLeft - 8, y + 4, Num(v), "end");
-    }
-    out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kPlotW << "\" height=\""
-        << kPlotH << "\" fill=\"none\" stroke=\"black\"/>\n";
-    // Curves, clipped to the frame.
-    out << "<clipPath id=\"frame\"><rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\""
-        << kPlotW << "\" height=\"" << kPlotH << "\"/></clipPath>\n";
-    for (const Series& s : series_) {
-      out << "<polyline clip-path=\"url(#frame)\" fill=\"none\" stroke=\"" << s.color
-          << "\" stroke-width=\"" << s.width << "\" points=\"";
-      for (size_t i = 0; i < s.x.size(); ++i) out << Num(px(s.x[i])) << ',' << Num(py(s.y[i])) << ' ';
-      out << "\"/>\n";
-    }
-    // Title, axis labels, legend.
-    out << Text(kWidth / 2.0, 24, title_, "middle", "font-size=\"16\" font-weight=\"bold\"")
-        << Text(kLeft + kPlotW / 2, kHeight - 12, xLabel_, "middle");
-    out << "<text x=\"18\" y=\"" << kTop + kPlotH / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
-        << kTop + kPlotH / 2 << ")\">" << yLabel_ << "</text>\n";
-    double ly = kTop + 16;
-    for (const Series& s : series_) {
-      const double lx = kLeft + kPlotW - 170;
-      out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
-      ly += 18;
-    }
+    for (size_t i = 0; i < panels_.size(); ++i) WritePanel(out, panels_[i], static_cast<int>(i));
     out << "</svg>\n";
     return static_cast<bool>(out);
   }
 
  private:
-  static constexpr double kWidth = 800, kHeight = 450;
+  static constexpr double kWidth = 800, kPanelH = 450;
   static constexpr double kLeft = 75, kTop = 40, kPlotW = 695, kPlotH = 350;
 
   struct Axis {
     double lo, hi, step;
   };
+
+  static void WritePanel(std::ofstream& out, const Panel& p, int index) {
+    const double top = index * kPanelH + kTop;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const Series& s : p.series) {
+      for (double v : s.x) x0 = std::min(x0, v), x1 = std::max(x1, v);
+      for (double v : s.y) y0 = std::min(y0, v), y1 = std::max(y1, v);
+    }
+    const Axis xa = NiceAxis(x0, x1), ya = NiceAxis(y0, y1);
+    auto px = [&](double v) { return kLeft + (v - xa.lo) / (xa.hi - xa.lo) * kPlotW; };
+    auto py = [&](double v) { return top + (ya.hi - v) / (ya.hi - ya.lo) * kPlotH; };
+
+    // Grid and tick labels.
+    for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) {
+      const double x = px(v);
+      out << Line(x, top, x, top + kPlotH, "#e4e4e4", 1) << Text(x, top + kPlotH + 18, Num(v), "middle");
+    }
+    for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
+      const double y = py(v);
+      out << Line(kLeft, y, kLeft + kPlotW, y, "#e4e4e4", 1) << Text(kLeft - 8, y + 4, Num(v), "end");
+    }
+    out << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << kPlotW << "\" height=\""
+        << kPlotH << "\" fill=\"none\" stroke=\"black\"/>\n";
+    // Curves, clipped to the frame.
+    const std::string clip = "frame" + std::to_string(index);
+    out << "<clipPath id=\"" << clip << "\"><rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\""
+        << kPlotW << "\" height=\"" << kPlotH << "\"/></clipPath>\n";
+    for (const Series& s : p.series) {
+      out << "<polyline clip-path=\"url(#" << clip << ")\" fill=\"none\" stroke=\"" << s.color
+          << "\" stroke-width=\"" << s.width << "\" points=\"";
+      for (size_t i = 0; i < s.x.size(); ++i) out << Num(px(s.x[i])) << ',' << Num(py(s.y[i])) << ' ';
+      out << "\"/>\n";
+    }
+    // Title, axis labels, legend.
+    const double mid = top + kPlotH / 2;
+    out << Text(kWidth / 2.0, top - 16, p.title, "middle", "font-size=\"16\" font-weight=\"bold\"")
+        << Text(kLeft + kPlotW / 2, top + kPlotH + 38, p.xLabel, "middle");
+    out << "<text x=\"18\" y=\"" << Num(mid) << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
+        << Num(mid) << ")\">" << p.yLabel << "</text>\n";
+    if (p.series.size() < 2) return;
+    double ly = top + 16;
+    for (const Series& s : p.series) {
+      const double lx = kLeft + kPlotW - 170;
+      out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
+      ly += 18;
+    }
+  }
 
   // Bounds widened to multiples of a 1-2-5 step giving about six ticks.
   static Axis NiceAxis(double lo, double hi) {
@@ -120,8 +137,7 @@ class SvgPlot {
            ">" + s + "</text>\n";
   }
 
-  std::string title_, xLabel_, yLabel_;
-  std::vector<Series> series_;
+  std::vector<Panel> panels_;
 };
 
 // ---------------------------------------------------------------------------
@@ -141,7 +157,20 @@ double Gauss(double sigma) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: spectrum_denoise [output directory]\n");
+    return 2;
+  }
+  const std::filesystem::path outDir = argc == 2 ? std::filesystem::path(argv[1]) : example::DefaultOutputDir();
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "spectrum_denoise: cannot create the directory %s: %s\n", outDir.string().c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
   dari::SeedUniformRandom(2024);
   std::vector<double> clean(kN), noisy(kN);
   for (int k = 0; k < kN; ++k) {
@@ -156,11 +185,6 @@ int main() {
   for (int k = 0; k < kN; ++k) fft.SetRealSpec(k + 1, noisy[k]);
   fft.Transform();
 
-  Series power{"power", "#1f5fbf", 1.5, {}, {}};
-  for (int line = 1; line <= kN / 2; ++line) {
-    power.x.push_back(fft.FreqOfLine(line, kSampleTime));
-    power.y.push_back(10 * std::log10(fft.PowerSpec(line)));
-  }
   // The two strongest local maxima of the power spectrum.
   int best = 0, second = 0;
   for (int line = 2; line < kN / 2; ++line) {
@@ -173,9 +197,28 @@ int main() {
       second = line;
     }
   }
-  SvgPlot spectrum("Power spectrum (Hamming window, 1024 samples)", "Frequency (Hz)", "Power (dB)");
-  spectrum.Add(power);
-  const bool spectrumOk = spectrum.Write("spectrum.svg");
+  // The band shown: from 0 Hz up to twice the higher of the two peaks (rounded
+  // down to whole tens of Hz), where the signal's power lies; above it there is
+  // only noise.
+  double band = std::floor(2 * fft.FreqOfLine(std::max(best, second), kSampleTime) / 10) * 10;
+  if (!(band > 0)) band = fft.FreqOfLine(kN / 2, kSampleTime);
+  Series linear{"power", "#1f5fbf", 1.5, {}, {}};
+  Series decibel{"power", "#1f5fbf", 1.5, {}, {}};
+  for (int line = 1; line <= kN / 2; ++line) {
+    const double f = fft.FreqOfLine(line, kSampleTime);
+    if (f > band) break;
+    const double p = fft.PowerSpec(line);
+    linear.x.push_back(f);
+    linear.y.push_back(p);
+    decibel.x.push_back(f);
+    decibel.y.push_back(10 * std::log10(std::max(p, 1e-300)));
+  }
+  char title[96];
+  std::snprintf(title, sizeof title, "Power spectrum, 0 to %.0f Hz (Hamming window, %d samples)", band, kN);
+  SvgFigure spectrum;
+  spectrum.Add({title, "Frequency (Hz)", "Power", {linear}});
+  spectrum.Add({"The same band on a logarithmic scale", "Frequency (Hz)", "Power (dB)", {decibel}});
+  const bool spectrumOk = spectrum.Write((outDir / "spectrum.svg").string());
 
   // 2. Wavelet denoising: full-depth transform, hard threshold on the detail
   // coefficients at the universal level sigma sqrt(2 ln N), sigma estimated from
@@ -215,22 +258,22 @@ int main() {
     truth.x.push_back(t), truth.y.push_back(clean[k]);
     denoised.x.push_back(t), denoised.y.push_back(d);
   }
-  SvgPlot plot("Wavelet denoising (Daubechies order 3, hard threshold)", "Time (ms)", "Amplitude");
-  plot.Add(raw);
-  plot.Add(truth);
-  plot.Add(denoised);
-  const bool denoisedOk = plot.Write("denoised.svg");
+  SvgFigure plot;
+  plot.Add({"Wavelet denoising (Daubechies order 3, hard threshold)", "Time (ms)", "Amplitude",
+            {raw, truth, denoised}});
+  const bool denoisedOk = plot.Write((outDir / "denoised.svg").string());
 
   if (!spectrumOk || !denoisedOk) {
-    std::fprintf(stderr, "could not write the SVG files into the current directory\n");
+    std::fprintf(stderr, "spectrum_denoise: could not write the SVG files into %s\n", outDir.string().c_str());
     return 1;
   }
+  std::printf("pictures written into %s\n", outDir.string().c_str());
   const double f1 = fft.FreqOfLine(std::min(best, second), kSampleTime);
   const double f2 = fft.FreqOfLine(std::max(best, second), kSampleTime);
-  std::printf("wrote spectrum.svg: power spectrum of two tones (12 Hz, 40 Hz) in noise\n");
+  std::printf("spectrum.svg: power spectrum of two tones (12 Hz, 40 Hz) in noise, 0 to %.0f Hz\n", band);
   std::printf("strongest peaks at %.1f Hz and %.1f Hz (line spacing %.2f Hz)\n", f1, f2,
               fft.FreqOfLine(1, kSampleTime));
-  std::printf("wrote denoised.svg: %d of %d wavelet coefficients kept\n", kept + 1, kN);
+  std::printf("denoised.svg: %d of %d wavelet coefficients kept\n", kept + 1, kN);
   std::printf("rms error against the clean tones: %.3f noisy, %.3f denoised\n",
               std::sqrt(errNoisy / kN), std::sqrt(errDenoised / kN));
   return 0;

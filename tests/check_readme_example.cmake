@@ -1,0 +1,43 @@
+# Fails unless the README's code block that follows the line naming
+# tests/consumer/readme_example.cpp is that file, character for character, and
+# the next code block is what the built program prints.
+#   cmake -DREADME=<README.md> -DEXAMPLE=<readme_example.cpp> -DPROGRAM=<its executable>
+#         -P check_readme_example.cmake
+file(READ "${README}" readme)
+file(READ "${EXAMPLE}" example)
+set(marker "<!-- tests/consumer/readme_example.cpp -->")
+string(FIND "${readme}" "${marker}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README.md has no line ${marker} before its usage example")
+endif()
+string(SUBSTRING "${readme}" ${at} -1 rest)
+string(FIND "${rest}" "```cpp\n" open)
+if(open LESS 0)
+  message(FATAL_ERROR "README.md: no ```cpp block after ${marker}")
+endif()
+math(EXPR open "${open} + 7")
+string(SUBSTRING "${rest}" ${open} -1 rest)
+string(FIND "${rest}" "\n```" close)
+if(close LESS 0)
+  message(FATAL_ERROR "README.md: the code block after ${marker} is not closed")
+endif()
+math(EXPR close "${close} + 1")  # keep the block's last newline
+string(SUBSTRING "${rest}" 0 ${close} block)
+if(NOT block STREQUAL example)
+  message(FATAL_ERROR "README.md's usage example differs from ${EXAMPLE}; copy the file into the README")
+endif()
+
+string(SUBSTRING "${rest}" ${close} -1 rest)
+string(FIND "${rest}" "```text\n" open)
+if(open LESS 0)
+  message(FATAL_ERROR "README.md: no ```text block with the example's output")
+endif()
+math(EXPR open "${open} + 8")
+string(SUBSTRING "${rest}" ${open} -1 rest)
+string(FIND "${rest}" "\n```" close)
+math(EXPR close "${close} + 1")
+string(SUBSTRING "${rest}" 0 ${close} shown)
+execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE rc OUTPUT_VARIABLE printed)
+if(NOT rc EQUAL 0 OR NOT printed STREQUAL shown)
+  message(FATAL_ERROR "README.md shows other output than the example prints (exit ${rc}):\n${printed}")
+endif()
