@@ -134,12 +134,16 @@ constexpr Extended kTemmeCoef[8][25] = {
     1.08655619470916538997e-12L},
 };
 
-// Temme's expansion: with lambda = x / a and eta^2 / 2 = lambda - 1 - ln lambda
-// (eta of the sign of lambda - 1),
-//   Q(a, x) = erfc(eta sqrt(a/2)) / 2 + R,  P(a, x) = erfc(-eta sqrt(a/2)) / 2 - R,
-//   R = exp(-a eta^2 / 2) / sqrt(2 pi a) * sum_k C_k(eta) a^-k.
-// Eight terms of 25 Taylor coefficients give an absolute error below 1e-14 for
-// a >= 20 and |lambda - 1| <= 0.6; no gamma function value enters.
+// ln Gamma(a) - ((a - 1/2) ln a - a + ln(2 pi)/2), Stirling's series to the term in
+// B_12; for a >= 20 the truncation error is below 1e-19.
+Extended StirlingTail(Extended a) {
+  static constexpr Extended kB[6] = {1.0L / 12,         -1.0L / 360,       1.0L / 1260,
+                                     -1.0L / 1680,      1.0L / 1188,       -691.0L / 360360};
+  const Extended r = 1 / a, r2 = r * r;
+  Extended s = kB[5];
+  for (int k = 4; k >= 0; --k) s = s * r2 + kB[k];
+  return s * r;
+}
 
 // Both halves of the regularised incomplete gamma function, each evaluated on the
 // branch that gives it directly: the series gives P, the continued fraction Q, and the
@@ -149,13 +153,19 @@ struct TGammaPQ {
   Extended Q;
 };
 
+// Temme's expansion: with lambda = x / a and eta^2 / 2 = lambda - 1 - ln lambda
+// (eta of the sign of lambda - 1),
+//   Q(a, x) = erfc(eta sqrt(a/2)) / 2 + R,  P(a, x) = erfc(-eta sqrt(a/2)) / 2 - R,
+//   R = exp(-a eta^2 / 2) / sqrt(2 pi a) * sum_k C_k(eta) a^-k.
+// Eight terms of 25 Taylor coefficients give an absolute error below 1e-14 for
+// a >= 20 and |lambda - 1| <= 0.6; no gamma function value enters.
 TGammaPQ IncGammaTemme(Extended x, Extended a) {
   const Extended w = (x - a) / a;  // lambda - 1
   const Extended half = w - std::log1p(w);
   Extended eta = std::sqrt(2 * std::fmax(half, Extended{0}));
   if (w < 0) eta = -eta;
   Extended sum = 0;
-  for (int k = std::size(kTemmeCoef) - 1; k >= 0; --k) {
+  for (int k = static_cast<int>(std::size(kTemmeCoef)) - 1; k >= 0; --k) {
     const Extended* c = kTemmeCoef[k];
     Extended ck = c[std::size(kTemmeCoef[0]) - 1];
     for (int n = static_cast<int>(std::size(kTemmeCoef[0])) - 2; n >= 0; --n) ck = ck * eta + c[n];
@@ -172,7 +182,19 @@ TGammaPQ IncGammaTemme(Extended x, Extended a) {
 // fraction would need about sqrt(a) terms.
 TGammaPQ IncGammaPQ(Extended x, Extended a) {
   if (a >= kTemmeMinShape && std::fabs(x - a) <= kTemmeMaxRelDist * a) return IncGammaTemme(x, a);
-  const Extended g = std::exp(a * std::log(x) - x - LnGammaX(a));
+  // Prefactor x^a e^-x / Gamma(a). From shape 20 on it is formed from Stirling's
+  // series, ln g = -a (w - ln(1 + w)) + ln(a / 2 pi) / 2 - StirlingTail(a) with
+  // w = x/a - 1, which avoids the cancellation of a ln x against ln Gamma(a) and the
+  // error of LnGamma, so both sides of the switch to Temme's expansion agree to
+  // rounding.
+  Extended lng;
+  if (a >= kTemmeMinShape) {
+    const Extended w = (x - a) / a;
+    lng = -a * (w - std::log1p(w)) + std::log(a / (2 * kPi)) / 2 - StirlingTail(a);
+  } else {
+    lng = a * std::log(x) - x - LnGammaX(a);
+  }
+  const Extended g = std::exp(lng);
   if (x < a + 1) {
     Extended ap = a;
     Extended del = 1 / a;
