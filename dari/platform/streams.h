@@ -83,6 +83,7 @@ class TFileStream : public TStream {
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // The length of the file; -1 for a source without one (a FIFO or a terminal).
   int64_t Size() const override;
 
   const std::string& FileName() const { return FFileName; }

@@ -153,6 +153,16 @@ struct TGammaPQ {
   Extended Q;
 };
 
+// w - ln(1 + w) for w > -1 without the cancellation of its two terms near w = 0,
+// where it is w^2/2 - w^3/3 + ... (ten terms for |w| < 0.01, truncation below 1e-21
+// relative).
+Extended HalfEtaSquared(Extended w) {
+  if (std::fabs(w) >= 0.01L) return w - std::log1p(w);
+  Extended s = 0;
+  for (int j = 11; j >= 2; --j) s = s * -w + 1.0L / j;
+  return w * w * s;
+}
+
 // Temme's expansion: with lambda = x / a and eta^2 / 2 = lambda - 1 - ln lambda
 // (eta of the sign of lambda - 1),
 //   Q(a, x) = erfc(eta sqrt(a/2)) / 2 + R,  P(a, x) = erfc(-eta sqrt(a/2)) / 2 - R,
@@ -161,7 +171,7 @@ struct TGammaPQ {
 // a >= 20 and |lambda - 1| <= 0.6; no gamma function value enters.
 TGammaPQ IncGammaTemme(Extended x, Extended a) {
   const Extended w = (x - a) / a;  // lambda - 1
-  const Extended half = w - std::log1p(w);
+  const Extended half = HalfEtaSquared(w);
   Extended eta = std::sqrt(2 * std::fmax(half, Extended{0}));
   if (w < 0) eta = -eta;
   Extended sum = 0;
@@ -190,7 +200,7 @@ TGammaPQ IncGammaPQ(Extended x, Extended a) {
   Extended lng;
   if (a >= kTemmeMinShape) {
     const Extended w = (x - a) / a;
-    lng = -a * (w - std::log1p(w)) + std::log(a / (2 * kPi)) / 2 - StirlingTail(a);
+    lng = -a * HalfEtaSquared(w) + std::log(a / (2 * kPi)) / 2 - StirlingTail(a);
   } else {
     lng = a * std::log(x) - x - LnGammaX(a);
   }

@@ -60,7 +60,7 @@ double LnBeta(double a, double b);
 
 // Regularised incomplete beta function I_x(a, b) by a continued fraction run to
 // convergence (about sqrt(max(a, b)) terms near the mean for large shapes); absolute
-// error about 1e-10 for shapes up to 1e8, 5e-10 up to 1e9. 0 for x < 0 and 1 for
+// error about 2e-10 (set by LnGamma), up to 5e-10 for shapes near 1e9. 0 for x < 0 and 1 for
 // x > 1 whatever a and b; otherwise 0 when a <= 0, b <= 0, a or b not finite, or x
 // is NaN.
 double IncompleteBeta(double x, double a, double b);

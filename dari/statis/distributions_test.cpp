@@ -193,6 +193,20 @@ TEST(IncompleteGamma, LargeShapesMatchHighPrecisionValues) {
   EXPECT_NEAR(chi2DistriQuantile(0.95, 1000000), 1002327.3107812190619, 1e-9 * 1002327.3107812190619);
 }
 
+TEST(IncompleteGamma, HugeShapesFollowTheNormalLimit) {
+  // P(a, a + k sqrt a) = Phi(k) - phi(k) (k^2 - 1) / (3 sqrt a) + O(1/a) (Edgeworth's
+  // first correction for the skewness 2/sqrt(a)); k is taken from the double x.
+  for (double a : {1e12, 1e20, 1e24, 1e30}) {
+    for (double kk : {-2.0, -0.5, 1e-6, 0.3, 1.7}) {
+      const double x = a + kk * std::sqrt(a);
+      const double k = (x - a) / std::sqrt(a);
+      const double phi = std::exp(-k * k / 2) / std::sqrt(2 * kPi);
+      const double expected = 0.5 * std::erfc(-k / std::sqrt(2.0)) - phi * (k * k - 1) / (3 * std::sqrt(a));
+      EXPECT_NEAR(IncompleteGamma(x, a), expected, 1e-12) << a << " " << k;
+    }
+  }
+}
+
 TEST(IncompleteGamma, MonotoneInXAcrossItsMethods) {
   // Fine steps across the changes of method (a + 1, and a -+ a/2 from shape 20 on).
   for (double a : {5.0, 20.0, 1000.0, 1e5, 1e7}) {
