@@ -273,8 +273,8 @@ TEST(CalcEigVec, ElementsNearTheTopOfTheDoubleRange) {
   // the integer matrix K (mpmath eigsy, 40 digits) times 2^1019, and the same
   // matrix scaled down by 2^-1000, whose decomposition scaled back must agree to
   // the last bit (scaling by a power of two is exact).
-  const std::vector<std::vector<double>> K = {{5, -3, 2, 7, -1, 4}, {-3, 6, 1, -2, 8, -5},
-                                              {2, 1, -7, 3, 2, 6},  {7, -2, 3, 4, -6, 1},
+  const std::vector<std::vector<double>> K = {{5, -3, 2, 7, -1, 4},  {-3, 6, 1, -2, 8, -5},
+                                              {2, 1, -7, 3, 2, 6},   {7, -2, 3, 4, -6, 1},
                                               {-1, 8, 2, -6, -3, 2}, {4, -5, 6, 1, 2, 8}};
   const double expected[6] = {-10.993458351762390215, -9.5755992478077781928, -1.815192178543260813,
                               6.4376718235742862687,  9.5356253738405063157,  19.410952580698636637};

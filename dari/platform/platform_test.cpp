@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
@@ -144,7 +143,8 @@ TEST(MemoryStream, LoadFromFileRefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TMemoryStream s;
   s.Write("keep", 4);
-  for (const std::string& name : {std::string("."), fifo, std::string("/dev/null"), std::string("no/such/file")}) {
+  for (const std::string& name :
+       {std::string("."), fifo, std::string("/dev/null"), std::string("no/such/file")}) {
     EXPECT_THROW(s.LoadFromFile(name), EFOpenError) << name;
     EXPECT_EQ(s.Size(), 4) << name;
   }

@@ -1,12 +1,12 @@
 #include "dari/platform/streams.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
-
-#include <sys/stat.h>
 
 #include "dari/platform/exceptions.h"
 #include "dari/platform/memory.h"

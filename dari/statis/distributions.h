@@ -60,9 +60,9 @@ double LnBeta(double a, double b);
 
 // Regularised incomplete beta function I_x(a, b) by a continued fraction run to
 // convergence (about sqrt(max(a, b)) terms near the mean for large shapes); absolute
-// error about 2e-10 (set by LnGamma), up to 5e-10 for shapes near 1e9. 0 for x < 0 and 1 for
-// x > 1 whatever a and b; otherwise 0 when a <= 0, b <= 0, a or b not finite, or x
-// is NaN.
+// error about 2e-10 (set by LnGamma), up to 5e-10 for shapes near 1e9. 0 for x < 0
+// and 1 for x > 1 whatever a and b; otherwise 0 when a <= 0, b <= 0, a or b not
+// finite, or x is NaN.
 double IncompleteBeta(double x, double a, double b);
 
 // --- Combinatorics ----------------------------------------------------------------
@@ -152,11 +152,11 @@ double tDistriQuantile(double p, int df);
 // Null distribution of U for samples of sizes nA and nB (U counts the pairs in which
 // the value of sample A exceeds that of sample B; its distribution is symmetric on
 // 0 .. nA*nB and the same for either sample; the upper half is computed from the
-// lower one by this symmetry, so small probabilities there keep their digits). Exact (counted by the generating function
-// of the Gaussian binomial coefficient) while nA*nB <= 40000; beyond, the normal
-// approximation with mean nA*nB/2, variance nA*nB*(nA+nB+1)/12 and a continuity
-// correction of 0.5 (no correction for ties). Sizes below 1 give 0 (Density, Integral)
-// and -1 (Quantile).
+// lower one by this symmetry, so small probabilities there keep their digits). Exact
+// (counted by the generating function of the Gaussian binomial coefficient) while
+// nA*nB <= 40000; beyond, the normal approximation with mean nA*nB/2, variance
+// nA*nB*(nA+nB+1)/12 and a continuity correction of 0.5 (no correction for ties).
+// Sizes below 1 give 0 (Density, Integral) and -1 (Quantile).
 
 // P(U = u); 0 for u outside 0 .. nA*nB.
 double UDistriDensity(int nA, int nB, int u);

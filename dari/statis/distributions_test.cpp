@@ -181,11 +181,11 @@ TEST(IncompleteGamma, LargeShapesMatchHighPrecisionValues) {
   struct {
     double x, a, expected;
   } const cases[] = {
-      {500001, 500000, 0.50075225193387029349},     {10003000, 1e7, 0.82861182933187048047},
-      {9995000, 1e7, 0.056905070738993404043},      {30100, 3e4, 0.71858191478856523128},
-      {99600, 1e5, 0.10283763529157492611},         {1001500, 1e6, 0.93313889576410223751},
-      {30, 20, 0.97812653155860914668},             {10.5, 20, 0.0057909249563867719943},
-      {25, 20, 0.86642516591434959432},             {3, 2.5, 0.69378108158672159912},
+      {500001, 500000, 0.50075225193387029349}, {10003000, 1e7, 0.82861182933187048047},
+      {9995000, 1e7, 0.056905070738993404043},  {30100, 3e4, 0.71858191478856523128},
+      {99600, 1e5, 0.10283763529157492611},     {1001500, 1e6, 0.93313889576410223751},
+      {30, 20, 0.97812653155860914668},         {10.5, 20, 0.0057909249563867719943},
+      {25, 20, 0.86642516591434959432},         {3, 2.5, 0.69378108158672159912},
   };
   for (const auto& c : cases) EXPECT_NEAR(IncompleteGamma(c.x, c.a), c.expected, 1e-9) << c.x << " " << c.a;
   EXPECT_NEAR(chi2DistriIntegral(1000050, 1000000), 0.51428951007538431884, 1e-9);
@@ -599,8 +599,10 @@ TEST(UDistri, UpperHalfKeepsItsRelativePrecision) {
       {7, 9, 40, 0.028409090909090909091, 0.17552447552447552448},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(UDistriDensity(c.nA, c.nB, c.u), c.density, 1e-12 * c.density) << c.nA << "," << c.nB << " " << c.u;
-    EXPECT_NEAR(1 - UDistriIntegral(c.nA, c.nB, c.u), c.upperTail, 1e-15) << c.nA << "," << c.nB << " " << c.u;
+    EXPECT_NEAR(UDistriDensity(c.nA, c.nB, c.u), c.density, 1e-12 * c.density)
+        << c.nA << "," << c.nB << " " << c.u;
+    EXPECT_NEAR(1 - UDistriIntegral(c.nA, c.nB, c.u), c.upperTail, 1e-15)
+        << c.nA << "," << c.nB << " " << c.u;
   }
   // The normal approximation beyond nA nB = 40000 is symmetric in the same way.
   EXPECT_EQ(UDistriDensity(300, 300, 44000), UDistriDensity(300, 300, 46000));
