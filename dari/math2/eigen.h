@@ -17,7 +17,9 @@ namespace dari {
 // more than 10000 columns. False, without a pass and with the matrix
 // unchanged, when the diagonal or upper triangle holds a NaN or an infinity;
 // the state then holds the diagonal and unit vectors. False after 100 passes
-// without convergence or on abort, the state holding the partial result.
+// without convergence, on abort (the state holding the partial result) and when
+// an eigenvalue lies beyond the double range. Elements near the top of the
+// double range are handled by an exact power-of-two scaling.
 // Raises DARIMath2Error "CalcEigVec: not enough memory" when the state cannot
 // be allocated (the state is then empty).
 bool CalcEigVec(TMatrix* Matrix);

@@ -254,6 +254,64 @@ TEST(CalcEigVec, RefusesNonFiniteElements) {
   EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
 }
 
+TEST(CalcEigVec, ElementsNearTheTopOfTheDoubleRange) {
+  // [[a, a], [a, -a]]: eigenvalues +-sqrt(2) a, eigenvectors at 22.5 degrees. The
+  // difference of the diagonal elements (2a) overflows.
+  const double a = 1e308;
+  TMatrix m;
+  FillRows(m, {{a, a}, {a, -a}});
+  ASSERT_TRUE(CalcEigVec(&m));
+  const double c = 0.92387953251128675613, s = 0.38268343236508977173;  // cos, sin 22.5 deg
+  int plus = GetEigenResult(1, 0) > 0 ? 1 : 2;
+  EXPECT_NEAR(GetEigenResult(plus, 0), 1.4142135623730950488e308, 1e293);
+  EXPECT_NEAR(GetEigenResult(3 - plus, 0), -1.4142135623730950488e308, 1e293);
+  const double sign = GetEigenResult(plus, 1) > 0 ? 1 : -1;
+  EXPECT_NEAR(sign * GetEigenResult(plus, 1), c, 1e-15);
+  EXPECT_NEAR(sign * GetEigenResult(plus, 2), s, 1e-15);
+
+  // 6 x 6 with elements up to 8 * 2^1019 = 4.5e307. Reference: the eigenvalues of
+  // the integer matrix K (mpmath eigsy, 40 digits) times 2^1019, and the same
+  // matrix scaled down by 2^-1000, whose decomposition scaled back must agree to
+  // the last bit (scaling by a power of two is exact).
+  const std::vector<std::vector<double>> K = {{5, -3, 2, 7, -1, 4},  {-3, 6, 1, -2, 8, -5},
+                                              {2, 1, -7, 3, 2, 6},   {7, -2, 3, 4, -6, 1},
+                                              {-1, 8, 2, -6, -3, 2}, {4, -5, 6, 1, 2, 8}};
+  const double expected[6] = {-10.993458351762390215, -9.5755992478077781928, -1.815192178543260813,
+                              6.4376718235742862687,  9.5356253738405063157,  19.410952580698636637};
+  auto scaled = [&](int e) {
+    std::vector<std::vector<double>> rows = K;
+    for (auto& row : rows)
+      for (double& x : row) x = std::ldexp(x, e);
+    return rows;
+  };
+  FillRows(m, scaled(19));
+  ASSERT_TRUE(CalcEigVec(&m));
+  std::vector<double> small(6), smallVec(36);
+  for (int k = 1; k <= 6; ++k) {
+    small[k - 1] = GetEigenResult(k, 0);
+    for (int r = 1; r <= 6; ++r) smallVec[(k - 1) * 6 + r - 1] = GetEigenResult(k, r);
+  }
+  FillRows(m, scaled(1019));
+  ASSERT_TRUE(CalcEigVec(&m));
+  std::vector<double> big(6);
+  for (int k = 1; k <= 6; ++k) {
+    big[k - 1] = GetEigenResult(k, 0);
+    EXPECT_EQ(big[k - 1], std::ldexp(small[k - 1], 1000)) << k;
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(GetEigenResult(k, r), smallVec[(k - 1) * 6 + r - 1]) << k;
+  }
+  std::sort(big.begin(), big.end());
+  for (int k = 0; k < 6; ++k)
+    EXPECT_NEAR(std::ldexp(big[k], -1019), expected[k], 1e-13 * std::fabs(expected[k])) << k;
+}
+
+TEST(CalcEigVec, EigenvalueBeyondTheDoubleRangeFails) {
+  // [[M, M], [M, M]] has the eigenvalue 2M, which no double holds.
+  const double M = std::numeric_limits<double>::max();
+  TMatrix m;
+  FillRows(m, {{M, M}, {M, M}});
+  EXPECT_FALSE(CalcEigVec(&m));
+}
+
 // An abort request raised during the run stops it with false; one standing
 // before the call is cleared by it.
 TEST(CalcEigVec, AbortRequest) {

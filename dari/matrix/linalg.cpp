@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -318,6 +319,10 @@ TLUStatus CroutEliminate(double* a, int64_t lda, int n, std::vector<double>& sca
 namespace detail {
 
 double DeterminantStorage(const double* A, int64_t lda, int n, TGemmPath Path) {
+  // A NaN or infinite element has no determinant; 0 would claim "singular".
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r)
+      if (!std::isfinite(A[c * lda + r])) return std::numeric_limits<double>::quiet_NaN();
   std::vector<double> lu(static_cast<size_t>(n) * static_cast<size_t>(n));
   std::vector<double> scale(static_cast<size_t>(n));
   std::vector<int> index(static_cast<size_t>(n));
@@ -343,15 +348,20 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
   std::vector<double> res(static_cast<size_t>(n) * static_cast<size_t>(n));
 
   if (AbortRequested()) return false;
-  if (!ComputeRowScale(a, lda, n, scale)) return false;
+  // The elimination runs on a copy in res (the result buffer, free until the
+  // substitutions), so that a failed or aborted inversion leaves A as it was.
+  const size_t un = static_cast<size_t>(n);
+  for (int c = 0; c < n; ++c)
+    std::memcpy(res.data() + static_cast<size_t>(c) * un, a + c * lda, un * sizeof(double));
+  if (!ComputeRowScale(res.data(), n, n, scale)) return false;
   int sign = 1;
-  if (CroutEliminate(a, lda, n, scale, index, sign, true, Path) != TLUStatus::ok) return false;
+  if (CroutEliminate(res.data(), n, n, scale, index, sign, true, Path) != TLUStatus::ok) return false;
   // Row-major copy of the factors for the substitutions, which read rows.
   bool finite = true;
   for (int c = 0; c < n; ++c) {
-    const double* src = a + c * lda;
+    const double* src = res.data() + static_cast<size_t>(c) * un;
     for (int r = 0; r < n; ++r) {
-      t[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)] = src[r];
+      t[static_cast<size_t>(r) * un + static_cast<size_t>(c)] = src[r];
       finite = finite && std::isfinite(src[r]);
     }
   }
@@ -371,8 +381,7 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
     j0 += width;
   }
   for (int c = 0; c < n; ++c)
-    std::memcpy(a + c * lda, res.data() + static_cast<size_t>(c) * static_cast<size_t>(n),
-                static_cast<size_t>(n) * sizeof(double));
+    std::memcpy(a + c * lda, res.data() + static_cast<size_t>(c) * un, un * sizeof(double));
   return true;
 }
 }  // namespace detail
@@ -532,6 +541,7 @@ double TMatrix::Norm(TNormType nt) const {
         const double* x = ColPtr(c);
         double s = 0.0;
         for (int r = 0; r < nr; ++r) s += std::fabs(x[r]);
+        if (std::isnan(s)) return s;  // a NaN element gives a NaN norm
         if (s > best) best = s;
       }
       return best;
@@ -548,8 +558,10 @@ double TMatrix::Norm(TNormType nt) const {
         for (int r = 0; r < nr; ++r) sums[static_cast<size_t>(r)] += std::fabs(x[r]);
       }
       double best = 0.0;
-      for (double s : sums)
+      for (double s : sums) {
+        if (std::isnan(s)) return s;  // a NaN element gives a NaN norm
         if (s > best) best = s;
+      }
       return best;
     }
     case ntFrobenius: {

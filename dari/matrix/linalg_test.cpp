@@ -400,14 +400,31 @@ TEST(Invert, RefusesNonSquareEmptyZeroRowAndSingular) {
   EXPECT_FALSE(m.Invert());
   m.Resize(0, 0);
   EXPECT_FALSE(m.Invert());
-  Fill(m, {{1, 2}, {0, 0}});
-  EXPECT_FALSE(m.Invert());
-  EXPECT_EQ(m.Elem(1, 1), 1.0);  // scaling stopped before any elimination
-  EXPECT_EQ(m.Elem(2, 1), 2.0);
-  EXPECT_EQ(m.Elem(1, 2), 0.0);
-  Fill(m, {{1, 2}, {2, 4}});
-  EXPECT_FALSE(m.Invert());
-  EXPECT_EQ(m.Elem(2, 2), 1e-100);  // the eliminated factors stay
+}
+
+TEST(Invert, FailureLeavesTheMatrixUnchanged) {
+  // A zero row, a pivot below the threshold after elimination, a NaN, an overflow in
+  // the elimination: the caller's data survives the failed inversion.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Rows cases[] = {{{1, 2}, {0, 0}},
+                        {{1, 2}, {2, 4}},
+                        {{3, 1, 2}, {6, 2, 4.5}, {1, 7, nan}},
+                        {{1e308, 1e308}, {-1e308, 1e308}},
+                        {{2, 1, 1}, {4, 2, 2}, {1, 5, 9}}};
+  for (const Rows& rows : cases) {
+    TMatrix m;
+    Fill(m, rows);
+    EXPECT_FALSE(m.Invert());
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows.size(); ++c) {
+        const double want = rows[r][c];
+        const double got = m.Elem(static_cast<int>(c + 1), static_cast<int>(r + 1));
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(got));
+        else
+          EXPECT_EQ(got, want) << r << "," << c;
+      }
+  }
 }
 
 TEST(LinearAlgebra, NonFiniteInputAndOverflowFailInsteadOfReportingSuccess) {
@@ -422,9 +439,37 @@ TEST(LinearAlgebra, NonFiniteInputAndOverflowFailInsteadOfReportingSuccess) {
     TMatrix m, l, u;
     Fill(m, rows);
     EXPECT_FALSE(m.LUdecomposition(&l, &u));
-    EXPECT_EQ(m.Determinant(), 0.0);
     EXPECT_FALSE(m.Invert());
   }
+}
+
+TEST(LinearAlgebra, NonFiniteElementsGiveANaNDeterminantAndNorms) {
+  // 0 would mean "singular", a finite norm would hide the NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TMatrix m;
+  for (const Rows& rows : {Rows{{1, nan}, {2, 3}}, Rows{{inf, 1}, {1, 1}}, Rows{{1, 2}, {3, -inf}},
+                           Rows{{1, 0, 0}, {0, 1, 0}, {0, 0, nan}}}) {
+    Fill(m, rows);
+    EXPECT_TRUE(std::isnan(m.Determinant()));
+  }
+  // NaN in the first, a middle and the last position; the other columns and rows
+  // are larger, so a skipped NaN would show as a finite maximum.
+  for (const Rows& rows : {Rows{{nan, 1, 1}, {9, 9, 9}, {9, 9, 9}}, Rows{{9, 9, 9}, {9, nan, 9}, {9, 9, 9}},
+                           Rows{{9, 9, 9}, {9, 9, 9}, {9, 9, nan}}}) {
+    Fill(m, rows);
+    EXPECT_TRUE(std::isnan(m.Norm(ntColwise)));
+    EXPECT_TRUE(std::isnan(m.Norm(ntRowwise)));
+    EXPECT_TRUE(std::isnan(m.Norm(ntFrobenius)));
+  }
+  // An infinite element gives an infinite norm; the overflowing elimination of a
+  // finite matrix is still reported as singular.
+  Fill(m, {{1, inf}, {2, 3}});
+  EXPECT_EQ(m.Norm(ntColwise), inf);
+  EXPECT_EQ(m.Norm(ntRowwise), inf);
+  EXPECT_EQ(m.Norm(ntFrobenius), inf);
+  Fill(m, {{1e308, 1e308}, {-1e308, 1e308}});
+  EXPECT_EQ(m.Determinant(), 0.0);
 }
 
 TEST(Invert, StepsProgressTwicePerRowAndHonoursAbort) {
@@ -451,8 +496,10 @@ TEST(Invert, StepsProgressTwicePerRowAndHonoursAbort) {
   EXPECT_FALSE(m.Invert());
   EXPECT_EQ(ProcStat, 5.0);
   EXPECT_EQ(events, 1);
+  for (int c = 1; c <= n; ++c)
+    for (int r = 1; r <= n; ++r) ASSERT_EQ(m.Elem(c, r), orig.Elem(c, r));
 
-  // Abort during the substitutions: the factors stay, no inverse is written.
+  // Abort during the substitutions: the matrix is left as it was.
   AbortMathProc = false;
   m.Assign(&orig);
   ProcStat = 0;
@@ -461,9 +508,8 @@ TEST(Invert, StepsProgressTwicePerRowAndHonoursAbort) {
   };
   EXPECT_FALSE(m.Invert());
   EXPECT_EQ(ProcStat, n + 3.0);
-  RefLU ref(orig);
   for (int c = 1; c <= n; ++c)
-    for (int r = 1; r <= n; ++r) ASSERT_EQ(m.Elem(c, r), ref.a[r - 1][c - 1]);
+    for (int r = 1; r <= n; ++r) ASSERT_EQ(m.Elem(c, r), orig.Elem(c, r));
 }
 
 // ------------------------------------------------------------ CholeskyDecomp

@@ -146,17 +146,20 @@ class TMatrix : public detail::TMatrixBase<double> {
   // diagonal), MatU := U, L U = A with rows permuted. False for a non-square
   // matrix, a null object, a zero row or a pivot below 1e-100.
   bool LUdecomposition(TMatrix* MatL, TMatrix* MatU) const;
-  // det(A), or 0 when the LU decomposition fails.
+  // det(A); NaN when an element is NaN or infinite; 0 when the LU decomposition
+  // fails otherwise (singular).
   double Determinant() const;
-  // Replaces A by its inverse. False for a non-square, empty or singular matrix
-  // (A then holds its eliminated factors) or on an abort request; OnChange fires.
+  // Replaces A by its inverse. False for a non-square, empty, singular or
+  // non-finite matrix or on an abort request, and A is then left unchanged (the
+  // elimination works on one scratch copy); OnChange fires.
   bool Invert();
   // Cholesky factor of a symmetric positive definite matrix into MatL; the strict
   // upper triangle of A receives L^T. False when not square or not positive definite.
   bool CholeskyDecomp(TMatrix* MatL);
   // Equilibrates off-diagonal row and column sums in place; false when not square.
   bool Balance();
-  // Column-sum, row-sum, spectral or Frobenius norm; 0 for another value.
+  // Column-sum, row-sum, spectral or Frobenius norm; 0 for another value. A NaN
+  // element gives NaN for the column-sum, row-sum and Frobenius norms.
   // ntSpectral raises DARIMatrixError "near singular covariance matrix" when the
   // singular value decomposition fails.
   double Norm(TNormType nt) const;

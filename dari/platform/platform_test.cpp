@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
@@ -108,6 +111,67 @@ TEST(FileStream, RoundTripsAndReportsMissingFiles) {
   }
   std::remove(name.c_str());
   EXPECT_THROW(TFileStream("no/such/dir/file.bin", fmOpenRead), EFOpenError);
+}
+
+TEST(MemoryStream, LoadFromFileReadsRegularFilesToTheirEnd) {
+  const std::string name = "dari_platform_load.bin";
+  {
+    TFileStream out(name, fmCreate);
+    std::string bytes(200000, 'a');  // more than one read block
+    bytes[199999] = 'z';
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  TMemoryStream s;
+  s.LoadFromFile(name);
+  ASSERT_EQ(s.Size(), 200000);
+  EXPECT_EQ(s.Memory()[0], 'a');
+  EXPECT_EQ(s.Memory()[199999], 'z');
+  EXPECT_EQ(s.Position(), 0);
+  std::remove(name.c_str());
+  // A file of /proc reports the size 0 but has contents.
+  TMemoryStream proc;
+  proc.LoadFromFile("/proc/self/status");
+  ASSERT_GT(proc.Size(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(proc.Memory()), 5), "Name:");
+}
+
+TEST(MemoryStream, LoadFromFileRefusesWhatIsNotARegularFile) {
+  // A directory (which fopen opens) and a FIFO (whose open would wait for a writer)
+  // raise the open error; the stream keeps its contents.
+  const std::string fifo = "dari_platform_test.fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TMemoryStream s;
+  s.Write("keep", 4);
+  for (const std::string& name :
+       {std::string("."), fifo, std::string("/dev/null"), std::string("no/such/file")}) {
+    EXPECT_THROW(s.LoadFromFile(name), EFOpenError) << name;
+    EXPECT_EQ(s.Size(), 4) << name;
+  }
+  ::unlink(fifo.c_str());
+  EXPECT_THROW(TFileStream(".", fmOpenRead), EFOpenError);
+}
+
+TEST(MemoryStream, LoadFromFileBeyondTheCeilingIsAStreamError) {
+  const std::string name = "dari_platform_big.bin";
+  {
+    TFileStream out(name, fmCreate);
+    std::string bytes(10000, 'b');
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  TMemoryStream s;
+  detail::SetAllocationCeiling(4096);
+  try {
+    s.LoadFromFile(name);
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError&) {
+    ADD_FAILURE() << "open error";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Out of memory while expanding memory stream");
+  }
+  detail::SetAllocationCeiling(0);
+  EXPECT_EQ(s.Size(), 0);
+  std::remove(name.c_str());
 }
 
 TEST(UniformRandom, IsReproducibleAfterSeedingAndStaysInRange) {

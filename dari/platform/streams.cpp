@@ -1,11 +1,15 @@
 #include "dari/platform/streams.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "dari/platform/exceptions.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 
@@ -76,9 +80,39 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  // Only a regular file is loaded. A directory, FIFO, socket or device has no size
+  // to trust (and opening a FIFO would wait for a writer), so it is refused before
+  // it is opened.
+  struct stat info;
+  if (::stat(FileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw EFOpenError("Cannot open file \"" + FileName + "\"");
   TFileStream file(FileName, fmOpenRead);
-  std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
-  if (!data.empty()) file.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+  // The file is read to its end: files of /proc report the size 0 and a file may
+  // grow while it is read, so the size found is only the first block to ask for.
+  // No block beyond the allocation ceiling is asked for.
+  constexpr int64_t kChunk = 1 << 16;
+  const int64_t hint = info.st_size;
+  if (hint < 0 || !detail::BlockFits(static_cast<uint64_t>(hint) + 1, 1))
+    throw EStreamError("Out of memory while expanding memory stream");
+  std::vector<uint8_t> data;
+  int64_t used = 0;
+  int64_t want = hint + 1;  // one byte more, to see the end at once
+  for (;;) {
+    try {
+      if (!detail::BlockFits(static_cast<uint64_t>(used) + static_cast<uint64_t>(want), 1))
+        throw std::bad_alloc();
+      data.resize(static_cast<size_t>(used + want));
+    } catch (const std::bad_alloc&) {
+      throw EStreamError("Out of memory while expanding memory stream");
+    } catch (const std::length_error&) {
+      throw EStreamError("Out of memory while expanding memory stream");
+    }
+    const int64_t got = file.Read(data.data() + used, want);
+    used += got;
+    if (got < want) break;
+    want = std::max(kChunk, used);  // doubling keeps the copies linear
+  }
+  data.resize(static_cast<size_t>(used));
   FData.swap(data);
   FPosition = 0;
 }
@@ -92,6 +126,12 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileNam
     case fmOpenReadWrite: mode = "r+b"; FCanRead = FCanWrite = true; break;
   }
   FFile = std::fopen(FileName.c_str(), mode);
+  // A directory opens for reading on some systems but holds no bytes: refused.
+  struct stat info;
+  if (FFile != nullptr && ::fstat(fileno(FFile), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+  }
   if (FFile == nullptr) {
     if (Mode == fmCreate) throw EFOpenError("Cannot create file \"" + FileName + "\"");
     throw EFOpenError("Cannot open file \"" + FileName + "\"");

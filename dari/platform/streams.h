@@ -51,6 +51,11 @@ class TMemoryStream : public TStream {
   const uint8_t* Memory() const { return FData.data(); }
 
   void SaveToFile(const std::string& FileName) const;
+  // Replaces the contents by the whole of a regular file, read to its end (so files
+  // that report the size 0, as those of /proc, load too); the position returns to
+  // 0. Anything but a regular file (a directory, FIFO, socket or device) raises
+  // EFOpenError like a missing file; a file beyond the allocation ceiling raises
+  // EStreamError. On failure the stream keeps its contents.
   void LoadFromFile(const std::string& FileName);
 
  private:
@@ -67,7 +72,7 @@ enum TFileMode : uint8_t {
 };
 
 // A stream over a file. The constructor raises EFOpenError when the file cannot
-// be opened or created.
+// be opened or created, and for a directory.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& FileName, TFileMode Mode);
@@ -78,6 +83,7 @@ class TFileStream : public TStream {
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // The length of the file; -1 for a source without one (a FIFO or a terminal).
   int64_t Size() const override;
 
   const std::string& FileName() const { return FFileName; }

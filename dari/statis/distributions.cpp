@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -20,13 +21,24 @@ constexpr Extended kPi = 3.14159265358979323846264338327950288L;
 constexpr Extended kLnGammaCof[6] = {76.18009173L,   -86.50532033L,   24.01409822L,
                                      -1.231739516L,  0.00120858003L, -5.36382e-06L};
 
-constexpr Extended kGammaEps = 1e-8L;
-constexpr int kGammaCFMaxIter = 99;
-// The power series converges for every x < a + 1, but needs about sqrt(a) terms and
-// stalls once a + k no longer changes in Extended; the bound keeps huge shapes finite
-// in time (shapes up to about 1e10 converge well before it).
+// The series and the continued fractions run until a term changes the result by
+// less than this relative amount (near the rounding of Extended), so that their
+// truncation stays far below the accuracy promised for the results.
+constexpr Extended kConvergenceEps = 1e-17L;
+// Bounds on the terms. They are reached only where a method does not converge:
+// the continued fraction of the incomplete gamma function needs about sqrt(a)
+// terms next to x = a (where large shapes use the asymptotic expansion instead);
+// the power series stalls once a + k no longer changes in Extended, which the
+// bound keeps finite in time; the continued fraction of the incomplete beta
+// function needs about sqrt(max(a, b)) terms near its mean, some 1e5 for the
+// largest integer degrees of freedom.
+constexpr int kGammaCFMaxIter = 100000;
 constexpr int kGammaSeriesMaxIter = 1000000;
-constexpr int kBetaCFMaxIter = 100;
+constexpr int kBetaCFMaxIter = 1000000;
+// Shapes from which the incomplete gamma function uses the uniform asymptotic
+// expansion while x lies within this relative distance of a.
+constexpr Extended kTemmeMinShape = 20;
+constexpr Extended kTemmeMaxRelDist = 0.5L;
 constexpr int kNormalQuantileMaxIter = 200;
 constexpr Extended kRootRelWidth = 1e-12L;
 constexpr int kRootBisectMaxIter = 300;
@@ -41,6 +53,98 @@ Extended LnGammaX(Extended x) {
   return (x - 0.5L) * std::log(x + 4.5L) - (x + 4.5L) + std::log(kSqrt2Pi * ser);
 }
 
+// Taylor coefficients in eta of the first eight coefficient functions C_k(eta) of
+// Temme's uniform asymptotic expansion of the incomplete gamma function (N. M.
+// Temme, "The asymptotic expansion of the incomplete gamma functions", SIAM J.
+// Math. Anal. 10 (1979)): C_0 = 1/(lambda - 1) - 1/eta, C_k = (1/eta) C_k-1' +
+// (-1)^k g_k / (lambda - 1) with the Stirling coefficients g_k of Gamma*(a),
+// expanded exactly in rational arithmetic and rounded to 21 digits.
+constexpr Extended kTemmeCoef[8][25] = {
+    {-3.33333333333333333333e-1L,  8.33333333333333333333e-2L,   -1.48148148148148148148e-2L,
+     1.15740740740740740741e-3L,   3.52733686067019400353e-4L,   -1.787551440329218107e-4L,
+     3.9192631785224377817e-5L,    -2.18544851067999216147e-6L,  -1.8540622107151599607e-6L,
+     8.29671134095308600502e-7L,   -1.76659527368260793044e-7L,  6.70785354340149858037e-9L,
+     1.02618097842403080426e-8L,   -4.38203601845335318655e-9L,  9.14769958223679023418e-10L,
+     -2.55141939949462497669e-11L, -5.83077213255042506746e-11L, 2.43619480206674162437e-11L,
+     -5.02766928011417558909e-12L, 1.10043920319561347708e-13L,  3.37176326240098537883e-13L,
+     -1.39238872241816206592e-13L, 2.8534893807047443204e-14L,   -5.13911183424257261899e-16L,
+     -1.97522882943494428354e-15L},
+    {-1.85185185185185185185e-3L,  -3.47222222222222222222e-3L,  2.64550264550264550265e-3L,
+     -9.90226337448559670782e-4L,  2.05761316872427983539e-4L,   -4.0187757201646090535e-7L,
+     -1.8098550334489977837e-5L,   7.64916091608111008464e-6L,   -1.61209008945634460038e-6L,
+     4.64712780280743434226e-9L,   1.37863344691572095931e-7L,   -5.75254560351770496402e-8L,
+     1.19516285997781473243e-8L,   -1.75432417197476476238e-11L, -1.00915437106004126275e-9L,
+     4.16279299184258263623e-10L,  -8.56390702649298063807e-11L, 6.06721510160475861513e-14L,
+     7.16249896481148539008e-12L,  -2.93318664377143711741e-12L, 5.9966963656836887233e-13L,
+     -2.16717865273233141017e-16L, -4.97833997236926164053e-14L, 2.02916288237134247737e-14L,
+     -4.13125571381061004935e-15L},
+    {4.13359788359788359788e-3L,  -2.68132716049382716049e-3L,  7.71604938271604938272e-4L,
+     2.00938786008230452675e-6L,  -1.07366532263651605215e-4L,  5.29234488291201254164e-5L,
+     -1.27606351886187277134e-5L, 3.42357873409613807419e-8L,   1.37219573090629332056e-6L,
+     -6.29899213838005502291e-7L, 1.42806142060642417916e-7L,   -2.04770984219908660149e-10L,
+     -1.40925299108675210533e-8L, 6.22897408492202203356e-9L,   -1.36704883966171134993e-9L,
+     9.42835615901467819548e-13L, 1.28722524000893180595e-10L,  -5.56459561343633211465e-11L,
+     1.19759355463669810036e-11L, -4.16897822518386350404e-15L, -1.09406404278845944099e-12L,
+     4.66223994639013574633e-13L, -9.90510576390690597844e-14L, 1.89318767683735145057e-17L,
+     8.85922187259112726176e-15L},
+    {6.49434156378600823045e-4L,   2.29472093621399176955e-4L,  -4.69189494395255712128e-4L,
+     2.67720632062838852962e-4L,   -7.56180167188397641073e-5L, -2.39650511386729665193e-7L,
+     1.10826541153473023615e-5L,   -5.6749528269915965675e-6L,  1.42309007324358839146e-6L,
+     -2.78610802915281422406e-11L, -1.69584040919302772899e-7L, 8.09946490538808236335e-8L,
+     -1.91111684859736540607e-8L,  2.39286204398081179686e-12L, 2.0620131815488798437e-9L,
+     -9.46049666185513217375e-10L, 2.1541049775774907838e-10L,  -1.38882333681390304603e-14L,
+     -2.18947616819639394064e-11L, 9.79099895117168512568e-12L, -2.17821918801809621154e-12L,
+     6.20881957340790142582e-17L,  2.12697836327973697697e-13L, -9.34468879151743333127e-14L,
+     2.04536712267828493249e-14L},
+    {-8.61888290916711698605e-4L,  7.84039221720066627474e-4L,   -2.99072480303190179733e-4L,
+     -1.46384525788434181781e-6L,  6.64149821546512218666e-5L,   -3.96836504717943466443e-5L,
+     1.13757269706784190981e-5L,   2.50749722623753280165e-10L,  -1.69541495365583060147e-6L,
+     8.90750753220530968883e-7L,   -2.29293483400080487057e-7L,  2.95679413754404904697e-11L,
+     2.88658297427087836297e-8L,   -1.41897394378032193895e-8L,  3.4463580499464897066e-9L,
+     -2.3024517174528067132e-13L,  -3.94092330280464052751e-10L, 1.86023389685045019134e-10L,
+     -4.35632300505661804381e-11L, 1.27860010162962312661e-15L,  4.679275026657919462e-12L,
+     -2.14924647061348285411e-12L, 4.90881561480965216324e-13L,  -6.33859148489156032605e-18L,
+     -5.04533206908009435734e-14L},
+    {-3.36798553366358150309e-4L,  -6.97281375836585777429e-5L,  2.77275324495939207873e-4L,
+     -1.99325705161888477003e-4L,  6.79778047793720783882e-5L,   1.41906292064396701483e-7L,
+     -1.35940481897686932785e-5L,  8.01847025633420153972e-6L,   -2.29148117650809517038e-6L,
+     -3.25247355129845395166e-10L, 3.46528464910852649559e-7L,   -1.84471871911713432765e-7L,
+     4.82409670378941807564e-8L,   -1.79894667217435153026e-14L, -6.30619450001352343518e-9L,
+     3.16241762877456793774e-9L,   -7.84092425369742929001e-10L, 5.19267916525404072378e-15L,
+     9.3589442423067835846e-11L,   -4.51342621616327823101e-11L, 1.0799129993116827041e-11L,
+     -3.66188671268525201091e-17L, -1.21090206905515498799e-12L, 5.68074358499056433289e-13L,
+     -1.32496599163408290878e-13L},
+    {5.31307936463992223166e-4L,  -5.92166437353693882865e-4L,  2.70878209671804482771e-4L,
+     7.90235323266032787212e-7L,  -8.15396936756196875093e-5L,  5.61168275310624965004e-5L,
+     -1.83291165828433755673e-5L, -3.07961345060330478256e-9L,  3.46515536880360908674e-6L,
+     -2.0291327396058603727e-6L,  5.7887928631490037089e-7L,    2.33863067382665698933e-13L,
+     -8.82860074633048352505e-8L, 4.74359588804081278032e-8L,   -1.25454150207103824457e-8L,
+     8.64964885801029247135e-14L, 1.68460589792640627084e-9L,   -8.57549282357759472856e-10L,
+     2.15982249292321251885e-10L, -7.61323052047615386835e-16L, -2.66398220085361437136e-11L,
+     1.30657005366110572948e-11L, -3.17991639023679766819e-12L, 4.71097612136743147024e-18L,
+     3.69028008427634670964e-13L},
+    {3.44367606892377671254e-4L,   5.17179090826059219337e-5L,  -3.34931610811422363117e-4L,
+     2.81269515476323702274e-4L,   -1.09765822446847310235e-4L, -1.27410090954844853795e-7L,
+     2.77444515115636441571e-5L,   -1.82634888057113326614e-5L, 5.78769494973505239894e-6L,
+     4.93875893393627039982e-10L,  -1.05953670140260427338e-6L, 6.16671437611040747859e-7L,
+     -1.75629733590604619379e-7L,  -1.2974473287015438707e-12L, 2.69542360628896598369e-8L,
+     -1.45783529087312709769e-8L,  3.88764595938617499807e-9L,  -3.88100225101941212554e-17L,
+     -5.32799417387728672094e-10L, 2.7437977643314845126e-10L,  -6.99579609207056790942e-11L,
+     2.58998638748684809801e-17L,  8.85668909966963808841e-12L, -4.40316881587131095155e-12L,
+     1.08655619470916538997e-12L},
+};
+
+// ln Gamma(a) - ((a - 1/2) ln a - a + ln(2 pi)/2), Stirling's series to the term in
+// B_12; for a >= 20 the truncation error is below 1e-19.
+Extended StirlingTail(Extended a) {
+  static constexpr Extended kB[6] = {1.0L / 12,    -1.0L / 360, 1.0L / 1260,
+                                     -1.0L / 1680, 1.0L / 1188, -691.0L / 360360};
+  const Extended r = 1 / a, r2 = r * r;
+  Extended s = kB[5];
+  for (int k = 4; k >= 0; --k) s = s * r2 + kB[k];
+  return s * r;
+}
+
 // Both halves of the regularised incomplete gamma function, each evaluated on the
 // branch that gives it directly: the series gives P, the continued fraction Q, and the
 // other is its complement. Requires x > 0 and a > 0, both finite.
@@ -49,8 +153,58 @@ struct TGammaPQ {
   Extended Q;
 };
 
+// w - ln(1 + w) for w > -1 without the cancellation of its two terms near w = 0,
+// where it is w^2/2 - w^3/3 + ... (ten terms for |w| < 0.01, truncation below 1e-21
+// relative).
+Extended HalfEtaSquared(Extended w) {
+  if (std::fabs(w) >= 0.01L) return w - std::log1p(w);
+  Extended s = 0;
+  for (int j = 11; j >= 2; --j) s = s * -w + 1.0L / j;
+  return w * w * s;
+}
+
+// Temme's expansion: with lambda = x / a and eta^2 / 2 = lambda - 1 - ln lambda
+// (eta of the sign of lambda - 1),
+//   Q(a, x) = erfc(eta sqrt(a/2)) / 2 + R,  P(a, x) = erfc(-eta sqrt(a/2)) / 2 - R,
+//   R = exp(-a eta^2 / 2) / sqrt(2 pi a) * sum_k C_k(eta) a^-k.
+// Eight terms of 25 Taylor coefficients give an absolute error below 1e-14 for
+// a >= 20 and |lambda - 1| <= 0.6; no gamma function value enters.
+TGammaPQ IncGammaTemme(Extended x, Extended a) {
+  const Extended w = (x - a) / a;  // lambda - 1
+  const Extended half = HalfEtaSquared(w);
+  Extended eta = std::sqrt(2 * std::fmax(half, Extended{0}));
+  if (w < 0) eta = -eta;
+  Extended sum = 0;
+  for (int k = static_cast<int>(std::size(kTemmeCoef)) - 1; k >= 0; --k) {
+    const Extended* c = kTemmeCoef[k];
+    Extended ck = c[std::size(kTemmeCoef[0]) - 1];
+    for (int n = static_cast<int>(std::size(kTemmeCoef[0])) - 2; n >= 0; --n) ck = ck * eta + c[n];
+    sum = sum / a + ck;
+  }
+  const Extended r = std::exp(-a * half) / std::sqrt(2 * kPi * a) * sum;
+  const Extended z = eta * std::sqrt(a / 2);
+  return {std::erfc(-z) / 2 - r, std::erfc(z) / 2 + r};
+}
+
+// The power series for P below x = a + 1, the continued fraction for Q above it,
+// each run to convergence; shapes of at least kTemmeMinShape use Temme's expansion
+// while x is within kTemmeMaxRelDist * a of a, where the series and the continued
+// fraction would need about sqrt(a) terms.
 TGammaPQ IncGammaPQ(Extended x, Extended a) {
-  const Extended g = std::exp(a * std::log(x) - x - LnGammaX(a));
+  if (a >= kTemmeMinShape && std::fabs(x - a) <= kTemmeMaxRelDist * a) return IncGammaTemme(x, a);
+  // Prefactor x^a e^-x / Gamma(a). From shape 20 on it is formed from Stirling's
+  // series, ln g = -a (w - ln(1 + w)) + ln(a / 2 pi) / 2 - StirlingTail(a) with
+  // w = x/a - 1, which avoids the cancellation of a ln x against ln Gamma(a) and the
+  // error of LnGamma, so both sides of the switch to Temme's expansion agree to
+  // rounding.
+  Extended lng;
+  if (a >= kTemmeMinShape) {
+    const Extended w = (x - a) / a;
+    lng = -a * HalfEtaSquared(w) + std::log(a / (2 * kPi)) / 2 - StirlingTail(a);
+  } else {
+    lng = a * std::log(x) - x - LnGammaX(a);
+  }
+  const Extended g = std::exp(lng);
   if (x < a + 1) {
     Extended ap = a;
     Extended del = 1 / a;
@@ -59,7 +213,7 @@ TGammaPQ IncGammaPQ(Extended x, Extended a) {
       ap += 1;
       del *= x / ap;
       sum += del;
-      if (std::fabs(del) < kGammaEps * std::fabs(sum)) break;
+      if (std::fabs(del) < kConvergenceEps * std::fabs(sum)) break;
     }
     const Extended p = g * sum;
     return {p, 1 - p};
@@ -75,7 +229,7 @@ TGammaPQ IncGammaPQ(Extended x, Extended a) {
     if (a1 != 0) {
       fac = 1 / a1;
       G = b1 * fac;
-      if (std::fabs((G - gold) / G) < kGammaEps) break;
+      if (std::fabs((G - gold) / G) < kConvergenceEps) break;
       gold = G;
     }
   }
@@ -90,7 +244,7 @@ TGammaPQ IncGammaGuarded(Extended x, Extended a) {
   return IncGammaPQ(x, a);
 }
 
-// Continued fraction of the incomplete beta function.
+// Continued fraction of the incomplete beta function, run to convergence.
 Extended BetaCF(Extended x, Extended a, Extended b) {
   const Extended qab = a + b, qap = a + 1, qam = a - 1;
   Extended am = 1, bm = 1, az = 1;
@@ -107,21 +261,27 @@ Extended BetaCF(Extended x, Extended a, Extended b) {
     bm = bp / bpp;
     az = (ap + d * az) / bpp;
     bz = 1;
-    if (std::fabs(az - aold) < 1e-8L * std::fabs(az)) break;
+    if (std::fabs(az - aold) < kConvergenceEps * std::fabs(az)) break;
   }
   return az;
 }
 
-Extended IncBetaX(Extended x, Extended a, Extended b) {
+// I_x(a, b) with y = 1 - x given separately, so that callers who know y more
+// precisely than 1 - x (the upper tails of F and t) keep its digits.
+Extended IncBetaXY(Extended x, Extended y, Extended a, Extended b) {
   if (x < 0) return 0;
   if (x > 1) return 1;
   if (std::isnan(x) || !(a > 0) || !(b > 0) || std::isinf(a) || std::isinf(b)) return 0;
-  Extended bt = 0;
-  if (x != 0 && x != 1)
-    bt = std::exp(LnGammaX(a + b) - LnGammaX(a) - LnGammaX(b) + a * std::log(x) +
-                  b * std::log(1 - x));
+  if (x == 0) return 0;
+  if (y == 0) return 1;
+  const Extended bt =
+      std::exp(LnGammaX(a + b) - LnGammaX(a) - LnGammaX(b) + a * std::log(x) + b * std::log(y));
   if (x < (a + 1) / (a + b + 2)) return bt * BetaCF(x, a, b) / a;
-  return 1 - bt * BetaCF(1 - x, b, a) / b;
+  return 1 - bt * BetaCF(y, b, a) / b;
+}
+
+Extended IncBetaX(Extended x, Extended a, Extended b) {
+  return IncBetaXY(x, 1 - x, a, b);
 }
 
 Extended NormalIntegralX(Extended x) {
@@ -180,14 +340,22 @@ Extended Chi2IntegralX(Extended x, int df) {
 Extended FIntegralX(Extended x, int df1, int df2) {
   if (!(x > 0)) return 0;
   if (std::isinf(x)) return 1;
-  const Extended d1 = df1, d2 = df2;
-  return IncBetaX(d1 * x / (d1 * x + d2), d1 / 2, d2 / 2);
+  const Extended d1 = df1, d2 = df2, s = d1 * x + d2;
+  return IncBetaXY(d1 * x / s, d2 / s, d1 / 2, d2 / 2);
+}
+
+// Upper tail P(F > x) = I_{d2/(d1 x + d2)}(d2/2, d1/2) for x > 0, evaluated
+// directly so that it keeps its relative precision far out.
+Extended FUpperTailX(Extended x, int df1, int df2) {
+  if (std::isinf(x)) return 0;
+  const Extended d1 = df1, d2 = df2, s = d1 * x + d2;
+  return IncBetaXY(d2 / s, d1 * x / s, d2 / 2, d1 / 2);
 }
 
 // Upper tail P(T > t) for t >= 0.
 Extended TUpperTailX(Extended t, int df) {
-  const Extended d = df;
-  return 0.5L * IncBetaX(d / (d + t * t), d / 2, 0.5L);
+  const Extended d = df, s = d + t * t;
+  return 0.5L * IncBetaXY(d / s, t * t / s, d / 2, 0.5L);
 }
 
 // Number of arrangements of m + n items with U = 0 .. m*n, m <= n: the coefficients of
@@ -235,12 +403,29 @@ TUDist MakeUDist(int nA, int nB) {
   return d;
 }
 
-// P(U <= u) for any u.
+// P(U <= u) for u in the lower half (u <= Max - u - 1), where it is small and
+// kept to its relative precision.
+Extended ULowerCum(const TUDist& d, int64_t u) {
+  if (u < 0) return 0;
+  if (d.Exact) return d.Cum[static_cast<size_t>(u)];
+  return NormalIntegralX((static_cast<Extended>(u) + 0.5L - d.Mean) / d.Sd);
+}
+
+// P(U <= u) for any u. The distribution is symmetric, P(U = u) = P(U = Max - u),
+// so the upper half is 1 - P(U <= Max - u - 1), from the lower half.
 Extended UCum(const TUDist& d, int64_t u) {
   if (u < 0) return 0;
   if (u >= d.Max) return 1;
-  if (d.Exact) return d.Cum[static_cast<size_t>(u)];
-  return NormalIntegralX((static_cast<Extended>(u) + 0.5L - d.Mean) / d.Sd);
+  if (u <= d.Max - u - 1) return ULowerCum(d, u);
+  return 1 - ULowerCum(d, d.Max - u - 1);
+}
+
+// P(U = u) for 0 <= u <= Max, taken in the lower half, where it is the difference
+// of two small cumulative values instead of two values near 1.
+Extended UDens(const TUDist& d, int64_t u) {
+  if (u > d.Max - u) u = d.Max - u;
+  if (2 * u == d.Max) return UCum(d, u) - UCum(d, u - 1);  // the centre: both halves meet
+  return ULowerCum(d, u) - ULowerCum(d, u - 1);
 }
 
 Extended Poly(const Extended* c, int nc, Extended x) {
@@ -449,6 +634,12 @@ double FDistriIntegral(double x, int df1, int df2) {
 
 double FDistriQuantile(double p, int df1, int df2) {
   if (df1 < 1 || df2 < 1 || !IsProbability(p)) return 0;
+  // The upper half is solved on the upper tail probability 1 - p (exact in
+  // Extended), which keeps its relative precision where F(x) rounds to 1.
+  if (p > 0.5) {
+    const Extended q = 1 - static_cast<Extended>(p);
+    return SolvePositive([&](Extended x) { return FUpperTailX(x, df1, df2) > q; }, 1);
+  }
   return SolvePositive([&](Extended x) { return FIntegralX(x, df1, df2) < p; }, 1);
 }
 
@@ -483,12 +674,7 @@ double UDistriDensity(int nA, int nB, int u) {
   if (nA < 1 || nB < 1) return 0;
   const int64_t max = static_cast<int64_t>(nA) * nB;
   if (u < 0 || u > max) return 0;
-  const TUDist d = MakeUDist(nA, nB);
-  if (d.Exact) {
-    const Extended below = u > 0 ? d.Cum[static_cast<size_t>(u) - 1] : 0;
-    return static_cast<double>(d.Cum[static_cast<size_t>(u)] - below);
-  }
-  return static_cast<double>(UCum(d, u) - UCum(d, static_cast<int64_t>(u) - 1));
+  return static_cast<double>(UDens(MakeUDist(nA, nB), u));
 }
 
 double UDistriIntegral(int nA, int nB, int u) {

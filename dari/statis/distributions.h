@@ -43,7 +43,11 @@ double ErfApprox(double x);
 // --- Gamma and beta family --------------------------------------------------------
 
 // Regularised lower incomplete gamma function P(a, x). Note the order: upper limit x
-// first, shape a second. 0 for x <= 0 or a <= 0 (or NaN); 1 for x = +inf.
+// first, shape a second. 0 for x <= 0 or a <= 0 (or NaN); 1 for x = +inf. The power
+// series below x = a + 1 and the continued fraction above, each run to convergence;
+// from shape 20 on, Temme's uniform asymptotic expansion while |x - a| <= a/2.
+// Absolute error about 1e-10 (set by LnGamma) for small shapes and below 1e-14 for
+// large ones, at every shape the type holds; monotone in x.
 double IncompleteGamma(double x, double a);
 
 // ln Gamma(x) by a six-term series (absolute error about 2e-10 for x >= 1).
@@ -54,9 +58,11 @@ double LnGamma(double x);
 // infinite or NaN; a zero argument contributes 0 through LnGamma.
 double LnBeta(double a, double b);
 
-// Regularised incomplete beta function I_x(a, b) by a continued fraction (at most 100
-// terms). 0 for x < 0 and 1 for x > 1 whatever a and b; otherwise 0 when a <= 0,
-// b <= 0, a or b not finite, or x is NaN.
+// Regularised incomplete beta function I_x(a, b) by a continued fraction run to
+// convergence (about sqrt(max(a, b)) terms near the mean for large shapes); absolute
+// error about 2e-10 (set by LnGamma), up to 5e-10 for shapes near 1e9. 0 for x < 0
+// and 1 for x > 1 whatever a and b; otherwise 0 when a <= 0, b <= 0, a or b not
+// finite, or x is NaN.
 double IncompleteBeta(double x, double a, double b);
 
 // --- Combinatorics ----------------------------------------------------------------
@@ -107,7 +113,7 @@ double CalcFishQ(double m1, double m2, double s1, double s2);
 // Degrees of freedom below 1 are outside the domain: these functions then return 0.
 // The quantiles return 0 for p not inside (0, 1) or NaN; they bisect the distribution
 // function after bracketing the root by doubling or halving, to a relative width of
-// 1e-12 (the accuracy of the distribution functions, about 1e-8, bounds their own).
+// 1e-12 (the accuracy of the distribution functions bounds their own).
 
 // Chi-square distribution function P(df/2, x/2); 0 for x <= 0.
 double chi2DistriIntegral(double x, int df);
@@ -127,7 +133,8 @@ double FDistriDensity(double x, int df1, int df2);
 // F distribution function I_{df1 x/(df1 x + df2)}(df1/2, df2/2); 0 for x <= 0.
 double FDistriIntegral(double x, int df1, int df2);
 
-// F quantile: x with FDistriIntegral(x, df1, df2) = p.
+// F quantile: x with FDistriIntegral(x, df1, df2) = p. Above p = 0.5 it is solved
+// on the upper tail probability 1 - p, so the far upper tail keeps its precision.
 double FDistriQuantile(double p, int df1, int df2);
 
 // Student t distribution function, from the incomplete beta function; exactly 0.5 at
@@ -144,11 +151,12 @@ double tDistriQuantile(double p, int df);
 // --- Mann-Whitney U ----------------------------------------------------------------
 // Null distribution of U for samples of sizes nA and nB (U counts the pairs in which
 // the value of sample A exceeds that of sample B; its distribution is symmetric on
-// 0 .. nA*nB and the same for either sample). Exact (counted by the generating function
-// of the Gaussian binomial coefficient) while nA*nB <= 40000; beyond, the normal
-// approximation with mean nA*nB/2, variance nA*nB*(nA+nB+1)/12 and a continuity
-// correction of 0.5 (no correction for ties). Sizes below 1 give 0 (Density, Integral)
-// and -1 (Quantile).
+// 0 .. nA*nB and the same for either sample; the upper half is computed from the
+// lower one by this symmetry, so small probabilities there keep their digits). Exact
+// (counted by the generating function of the Gaussian binomial coefficient) while
+// nA*nB <= 40000; beyond, the normal approximation with mean nA*nB/2, variance
+// nA*nB*(nA+nB+1)/12 and a continuity correction of 0.5 (no correction for ties).
+// Sizes below 1 give 0 (Density, Integral) and -1 (Quantile).
 
 // P(U = u); 0 for u outside 0 .. nA*nB.
 double UDistriDensity(int nA, int nB, int u);

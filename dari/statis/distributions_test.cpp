@@ -173,6 +173,55 @@ TEST(IncompleteGamma, DomainGuardsAndNoHangs) {
   EXPECT_FALSE(std::isinf(huge));
 }
 
+TEST(IncompleteGamma, LargeShapesMatchHighPrecisionValues) {
+  // P(a, x) at 32 digits (python mpmath: the power series below a + 1, the continued
+  // fraction above, both run to 1e-30, cross-checked against mpmath.gammainc).
+  // Around x = a these shapes need far more continued-fraction terms than a fixed
+  // count allows.
+  struct {
+    double x, a, expected;
+  } const cases[] = {
+      {500001, 500000, 0.50075225193387029349}, {10003000, 1e7, 0.82861182933187048047},
+      {9995000, 1e7, 0.056905070738993404043},  {30100, 3e4, 0.71858191478856523128},
+      {99600, 1e5, 0.10283763529157492611},     {1001500, 1e6, 0.93313889576410223751},
+      {30, 20, 0.97812653155860914668},         {10.5, 20, 0.0057909249563867719943},
+      {25, 20, 0.86642516591434959432},         {3, 2.5, 0.69378108158672159912},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(IncompleteGamma(c.x, c.a), c.expected, 1e-9) << c.x << " " << c.a;
+  EXPECT_NEAR(chi2DistriIntegral(1000050, 1000000), 0.51428951007538431884, 1e-9);
+  // Chi-square quantile at a million degrees of freedom (root of the same reference).
+  EXPECT_NEAR(chi2DistriQuantile(0.95, 1000000), 1002327.3107812190619, 1e-9 * 1002327.3107812190619);
+}
+
+TEST(IncompleteGamma, HugeShapesFollowTheNormalLimit) {
+  // P(a, a + k sqrt a) = Phi(k) - phi(k) (k^2 - 1) / (3 sqrt a) + O(1/a) (Edgeworth's
+  // first correction for the skewness 2/sqrt(a)); k is taken from the double x.
+  for (double a : {1e12, 1e20, 1e24, 1e30}) {
+    for (double kk : {-2.0, -0.5, 1e-6, 0.3, 1.7}) {
+      const double x = a + kk * std::sqrt(a);
+      const double k = (x - a) / std::sqrt(a);
+      const double phi = std::exp(-k * k / 2) / std::sqrt(2 * kPi);
+      const double expected = 0.5 * std::erfc(-k / std::sqrt(2.0)) - phi * (k * k - 1) / (3 * std::sqrt(a));
+      EXPECT_NEAR(IncompleteGamma(x, a), expected, 1e-12) << a << " " << k;
+    }
+  }
+}
+
+TEST(IncompleteGamma, MonotoneInXAcrossItsMethods) {
+  // Fine steps across the changes of method (a + 1, and a -+ a/2 from shape 20 on).
+  for (double a : {5.0, 20.0, 1000.0, 1e5, 1e7}) {
+    const double lo = a < 20 ? 0.05 : 0.3 * a, hi = a < 20 ? 3 * a : 1.7 * a;
+    const double step = (hi - lo) / 20000;
+    double last = 0;
+    for (double x = lo; x <= hi; x += step) {
+      const double p = IncompleteGamma(x, a);
+      ASSERT_GE(p, last) << a << " " << x;
+      ASSERT_LE(p, 1) << a << " " << x;
+      last = p;
+    }
+  }
+}
+
 TEST(LnBeta, MatchesClosedForms) {
   EXPECT_NEAR(LnBeta(1, 1), 0, 1e-9);
   EXPECT_NEAR(LnBeta(2, 3), std::log(1.0 / 12), 1e-9);  // B(2,3) = 1!2!/4!
@@ -196,6 +245,22 @@ TEST(IncompleteBeta, MatchesClosedForms) {
   EXPECT_NEAR(IncompleteBeta(0.5, 7.3, 7.3), 0.5, 1e-8);  // symmetry
   EXPECT_EQ(IncompleteBeta(0, 2, 3), 0);
   EXPECT_EQ(IncompleteBeta(1, 2, 3), 1);
+}
+
+TEST(IncompleteBeta, LargeShapesMatchHighPrecisionValues) {
+  // I_x(a, b) at 32 digits (python mpmath: the continued fraction run to 1e-30,
+  // cross-checked against mpmath.betainc for moderate shapes). I_{1/2}(a, a) = 1/2.
+  struct {
+    double x, a, b, expected;
+  } const cases[] = {
+      {0.5, 5e5, 5e5, 0.5},
+      {0.5005, 5e5, 5e5, 0.84134474606854654571},
+      {0.2223, 2e6, 7e6, 0.71272062407483965193},
+      {0.9999997, 1e7, 3, 0.42318991320052324205},
+      {0.49999, 5e6, 5e6, 0.47478548620253208689},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(IncompleteBeta(c.x, c.a, c.b), c.expected, 1e-9) << c.x << " " << c.a << " " << c.b;
 }
 
 TEST(IncompleteBeta, DomainGuards) {
@@ -397,6 +462,25 @@ TEST(FDistri, QuantileMatchesTable) {
     EXPECT_NEAR(FDistriQuantile(c.p, c.df1, c.df2), c.expected, 2e-6 * c.expected) << c.df1 << " " << c.df2;
 }
 
+TEST(FDistri, LargeDegreesOfFreedom) {
+  // F(d, d) has median 1 exactly; the other value is I at 32 digits (mpmath, as above).
+  EXPECT_NEAR(FDistriIntegral(1, 1000000, 1000000), 0.5, 1e-9);
+  EXPECT_NEAR(FDistriIntegral(1, 2147483647, 2147483647), 0.5, 1e-8);
+  EXPECT_NEAR(FDistriIntegral(1.003, 1000000, 1000000), 0.93290139050941682357, 1e-9);
+}
+
+TEST(FDistri, QuantileUpperTailHasNoCeiling) {
+  // F(1, 1) is the square of a Cauchy variable: P(F > x) = 2/pi atan(1/sqrt x), so
+  // the quantile at p is 1 / tan(pi q / 2)^2 with q = 1 - p (exact for these doubles
+  // p; for q = 1e-10 exactly the quantile would be 4.0528473456935108577e19).
+  for (double q : {1e-10, 1e-12, 1e-15, 0.3}) {
+    const double p = 1 - q;
+    const double expected = 1 / std::pow(std::tan(kPi * (1 - p) / 2), 2);
+    EXPECT_NEAR(FDistriQuantile(p, 1, 1), expected, 1e-8 * expected) << q;
+  }
+  EXPECT_GT(FDistriQuantile(1 - 1e-15, 1, 1), 4e29);  // far beyond 2^64
+}
+
 TEST(FDistri, OutsideTheDomain) {
   EXPECT_EQ(FDistriIntegral(-1, 2, 3), 0);
   EXPECT_EQ(FDistriIntegral(1, 0, 3), 0);
@@ -440,6 +524,15 @@ TEST(tDistri, QuantileMatchesTable) {
   for (const auto& c : cases)
     EXPECT_NEAR(tDistriQuantile(c.p, c.df), c.expected, 2e-6 * std::fabs(c.expected)) << c.p << " " << c.df;
   EXPECT_EQ(tDistriQuantile(0.5, 7), 0);
+}
+
+TEST(tDistri, LargeDegreesOfFreedom) {
+  // 1 - I/2 and I/2 at 32 digits (mpmath, as above) for df 1e6; for the largest df the
+  // law is the normal one to within 1e-10 (the difference is about phi(t)(t^3+t)/(4 df)).
+  EXPECT_NEAR(tDistriIntegral(2, 1000000), 0.97724973307434039579, 1e-9);
+  EXPECT_NEAR(tDistriIntegral(-3, 1000000), 0.0013499312707108985294, 1e-9);
+  EXPECT_NEAR(tDistriIntegral(1, 2147483647), 0.841344746068542948585, 1e-8);
+  EXPECT_NEAR(tDistriQuantile(0.975, 2147483647), 1.95996398454005385560, 1e-7);
 }
 
 TEST(tDistri, OutsideTheDomain) {
@@ -490,6 +583,30 @@ TEST(UDistri, ExactDistributionMatchesEnumeration) {
       EXPECT_NEAR(UDistriIntegral(nA, nB, u), cum / total, 1e-15) << nA << "," << nB << " u=" << u;
     }
   }
+}
+
+TEST(UDistri, UpperHalfKeepsItsRelativePrecision) {
+  // Exact counts (python: the Gaussian binomial coefficients in integers, divided by
+  // C(nA + nB, nA)). The law is symmetric: P(U = u) = P(U = nA nB - u).
+  struct {
+    int nA, nB, u;
+    double density, upperTail;  // P(U = u), P(U > u)
+  } const cases[] = {
+      {50, 50, 2400, 1.8672147035856169827e-21, 1.4287774398354806759e-20 - 1.8672147035856169827e-21},
+      {50, 50, 100, 1.8672147035856169827e-21, 0.99999999999999999998},
+      {20, 30, 600, 2.1218262567674432239e-14, 0},
+      {20, 30, 590, 8.9116702784232615405e-13, 2.0581714690644257128e-12},
+      {7, 9, 40, 0.028409090909090909091, 0.17552447552447552448},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(UDistriDensity(c.nA, c.nB, c.u), c.density, 1e-12 * c.density)
+        << c.nA << "," << c.nB << " " << c.u;
+    EXPECT_NEAR(1 - UDistriIntegral(c.nA, c.nB, c.u), c.upperTail, 1e-15)
+        << c.nA << "," << c.nB << " " << c.u;
+  }
+  // The normal approximation beyond nA nB = 40000 is symmetric in the same way.
+  EXPECT_EQ(UDistriDensity(300, 300, 44000), UDistriDensity(300, 300, 46000));
+  EXPECT_GT(UDistriDensity(300, 300, 89000), 0);
 }
 
 TEST(UDistri, QuantileMatchesCriticalValueTable) {

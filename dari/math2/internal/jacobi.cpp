@@ -20,6 +20,7 @@
 // so the results are the same to the last bit.
 #include "dari/math2/internal/jacobi.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -154,9 +155,29 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
   // A NaN or an infinity can never be rotated away (an infinity turns the
   // angles of everything it meets into NaN or 0): refuse such a matrix at
   // once, leaving the starting point (diagonal, unit vectors).
+  double amax = 0.0;
   for (int c = 0; c < n; ++c)
-    for (int r = 0; r <= c; ++r)
+    for (int r = 0; r <= c; ++r) {
       if (!std::isfinite(at(r, c))) return false;
+      amax = std::fmax(amax, std::fabs(at(r, c)));
+    }
+
+  // Near the top of the double range the intermediates of a rotation (the
+  // off-diagonal sum, up to n^2/2 elements; 200 |apq|; the difference of two
+  // eigenvalue estimates, up to 2n times the largest element) would overflow,
+  // and an infinite difference makes the rotation test drop the element
+  // unrotated. Such a matrix is scaled down by a power of two, which is exact
+  // (only elements below 2^-1022 times the scale lose bits, far beneath the
+  // rounding of the large ones), and the results are scaled back.
+  const double dn2 = static_cast<double>(n) * static_cast<double>(n);
+  const double limit = DBL_MAX / (256.0 * dn2);
+  int shift = 0;
+  if (amax > limit) {
+    shift = std::ilogb(amax) - std::ilogb(limit) + 1;
+    for (int k = 0; k < n; ++k) b[static_cast<size_t>(k)] = D[k] = std::ldexp(D[k], -shift);
+    for (int c = 1; c < n; ++c)
+      for (int r = 0; r < c; ++r) at(r, c) = std::ldexp(at(r, c), -shift);
+  }
 
   bool result = true;
   bool converged = false;
@@ -242,6 +263,16 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
     }
   }
   if (AbortMathProc.load(std::memory_order_relaxed)) result = false;
+  if (shift != 0) {
+    for (int k = 0; k < n; ++k) D[k] = std::ldexp(D[k], shift);
+    for (int c = 1; c < n; ++c)
+      for (int r = 0; r < c; ++r) at(r, c) = std::ldexp(at(r, c), shift);
+  }
+  // An eigenvalue beyond the double range (or anything not finite) is no result.
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(D[k])) result = false;
+  for (size_t k = 0; k < un * un; ++k)
+    if (!std::isfinite(V[k])) result = false;
   return result;
 }
 

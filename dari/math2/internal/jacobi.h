@@ -17,7 +17,10 @@ namespace dari::detail {
 // One progress step per pass and per visited pair; the passes stop on
 // AbortMathProc. Returns true when the off-diagonal sum reached zero within 100
 // passes and no abort was requested; false at once, with A untouched, D the
-// diagonal and V the unit vectors, when the part read holds a NaN or infinity. Throws std::bad_alloc when its scratch
+// diagonal and V the unit vectors, when the part read holds a NaN or infinity;
+// false when an eigenvalue lies beyond the double range. A matrix whose elements
+// come near the top of the double range is worked on scaled down by a power of
+// two (exact) and the results are scaled back. Throws std::bad_alloc when its scratch
 // storage (three arrays of n doubles) cannot be had, before anything is changed.
 bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V);
 
