@@ -585,41 +585,48 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int SourceColLo, int SourceR
       const int64_t r0 = std::max<int64_t>(rLo, 1 - rowShift);
       const int64_t r1 = std::min<int64_t>(rHi, FNrOfRows - rowShift);
       if (c0 <= c1 && r0 <= r1) {
-        const auto nc = static_cast<size_t>(c1 - c0 + 1);
         const auto nr = static_cast<size_t>(r1 - r0 + 1);
-        // A source that shares this table's states or values is read completely
-        // before the first write, so every cell receives its value from before the copy.
+        const auto firstSrcRow = static_cast<size_t>(r0 - 1);
+        const auto firstDstRow = static_cast<size_t>(r0 + rowShift - 1);
+        // A source that shares this table's values (or states) passes each
+        // column through a buffer, and the columns are visited away from the
+        // destination (as memmove does), so every cell receives its value from
+        // before the copy.
+        const bool sharedValues = ExtTab->NumericData == NumericData;
+        const bool sharedStates = ExtTab == this;
         std::vector<double> values;
         std::vector<uint8_t> states;
-        if (ExtTab == this || ExtTab->NumericData == NumericData) {
-          if (!detail::BlockFits(static_cast<uint64_t>(nc) * nr, sizeof(double) + 1)) RaiseNoMemory();
-          try {
-            values.resize(nc * nr);
-            states.resize(nc * nr);
-          } catch (const std::bad_alloc&) {
-            RaiseNoMemory();
-          }
-          for (size_t j = 0; j < nc; ++j)
-            for (size_t i = 0; i < nr; ++i) {
-              const int sc = static_cast<int>(c0 + static_cast<int64_t>(j));
-              const int sr = static_cast<int>(r0 + static_cast<int64_t>(i));
-              values[j * nr + i] = ExtTab->Elem(sc, sr);
-              states[j * nr + i] = ExtTab->CellState(sc, sr);
-            }
+        if (!detail::BlockFits(nr, sizeof(double) + 1)) RaiseNoMemory();
+        try {
+          values.resize(nr);
+          states.resize(nr);
+        } catch (const std::bad_alloc&) {
+          RaiseNoMemory();
         }
-        const bool fromCopy = !values.empty();
-        for (size_t j = 0; j < nc; ++j) {
-          const int sc = static_cast<int>(c0 + static_cast<int64_t>(j));
+        const bool backwards = colShift > 0;
+        for (int64_t k = 0; k <= c1 - c0; ++k) {
+          const int sc = static_cast<int>(backwards ? c1 - k : c0 + k);
           const int dc = static_cast<int>(sc + colShift);
-          const std::span<double> dstValues = NumericData->Column(dc);
-          uint8_t* dstStates = StateColumn(dc);
-          for (size_t i = 0; i < nr; ++i) {
-            const int sr = static_cast<int>(r0 + static_cast<int64_t>(i));
-            const auto dr = static_cast<size_t>(sr + rowShift - 1);
-            const double v = fromCopy ? values[j * nr + i] : ExtTab->Elem(sc, sr);
-            if (dr < dstValues.size()) dstValues[dr] = v;
-            dstStates[dr] = fromCopy ? states[j * nr + i] : ExtTab->CellState(sc, sr);
+          const std::span<const double> from = std::as_const(*ExtTab->NumericData).Column(sc);
+          const std::span<double> to = NumericData->Column(dc);
+          const size_t have = from.size() > firstSrcRow ? std::min(nr, from.size() - firstSrcRow) : 0;
+          const size_t fits = to.size() > firstDstRow ? std::min(nr, to.size() - firstDstRow) : 0;
+          const bool direct = !sharedValues && fits == nr;
+          double* out = direct ? to.data() + firstDstRow : values.data();
+          // Values as the source's Elem reads them: categorical ones rounded.
+          if (ExtTab->IsCategorical(sc)) {
+            for (size_t i = 0; i < have; ++i) out[i] = Round(from[firstSrcRow + i]);
+          } else if (have > 0) {
+            std::memcpy(out, from.data() + firstSrcRow, have * sizeof(double));
           }
+          std::fill(out + have, out + nr, 0.0);
+          if (!direct && fits > 0) std::memcpy(to.data() + firstDstRow, values.data(), fits * sizeof(double));
+          const uint8_t* fromStates = ExtTab->StateColumn(sc) + firstSrcRow;
+          if (sharedStates) {
+            std::memcpy(states.data(), fromStates, nr);
+            fromStates = states.data();
+          }
+          std::memcpy(StateColumn(dc) + firstDstRow, fromStates, nr);
         }
       }
     }

@@ -170,21 +170,34 @@ TEST(DataTableCopy, BlockLandsAtTheDestinationAndIsCutAtTheEdge) {
 }
 
 TEST(DataTableCopy, OverlappingBlockOfTheSameValuesIsCopiedFromBeforeTheCopy) {
-  // Shift the block 1..2 x 1..2 by one column and one row; reading while
-  // writing would carry (1, 1) on into (3, 3).
-  auto check = [](const TDataTable& t, const char* what) {
-    SCOPED_TRACE(what);
-    const double values[3][3] = {{11, 12, 13}, {21, 11, 12}, {31, 21, 22}};  // [c][r]
-    for (int c = 1; c <= 3; ++c)
-      for (int r = 1; r <= 3; ++r) EXPECT_EQ(t.Elem(c, r), values[c - 1][r - 1]) << c << "," << r;
+  // A 3 x 3 pattern (value 10 c + r, state 16 c + r) copied onto itself;
+  // reading while writing would carry the first cells on into later ones.
+  struct Case {
+    const char* what;
+    int colLo, rowLo, colHi, rowHi, destCol, destRow;
+    double values[3][3];  // [c][r] afterwards
   };
-  TDataTable t;
-  t.Resize(3, 3);
-  FillPattern(t);
-  t.CopyFrom(&t, 1, 1, 2, 2, 2, 2);
-  check(t, "the table itself");
-  EXPECT_EQ(t.CellState(3, 3), 2 * 16 + 2);
-  EXPECT_EQ(t.CellState(2, 2), 16 + 1);
+  const Case cases[] = {
+      {"down and right", 1, 1, 2, 2, 2, 2, {{11, 12, 13}, {21, 11, 12}, {31, 21, 22}}},
+      {"up and left", 2, 2, 3, 3, 1, 1, {{22, 23, 13}, {32, 33, 23}, {31, 32, 33}}},
+      {"down one column", 1, 1, 1, 2, 1, 2, {{11, 11, 12}, {21, 22, 23}, {31, 32, 33}}},
+      {"right, whole columns", 1, 1, 2, 3, 2, 1, {{11, 12, 13}, {11, 12, 13}, {21, 22, 23}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TDataTable t;
+    t.Resize(3, 3);
+    FillPattern(t);
+    t.CopyFrom(&t, k.colLo, k.rowLo, k.colHi, k.rowHi, k.destCol, k.destRow);
+    for (int c = 1; c <= 3; ++c)
+      for (int r = 1; r <= 3; ++r) {
+        const double v = k.values[c - 1][r - 1];
+        EXPECT_EQ(t.Elem(c, r), v) << c << "," << r;
+        // The state travelled with its value.
+        const int from = static_cast<int>(v);
+        EXPECT_EQ(t.CellState(c, r), (from / 10) * 16 + from % 10) << c << "," << r;
+      }
+  }
 
   // Two tables working on one external matrix share their values.
   TMatrix shared;
@@ -194,7 +207,8 @@ TEST(DataTableCopy, OverlappingBlockOfTheSameValuesIsCopiedFromBeforeTheCopy) {
   FillPattern(a);
   b.AssignAnotherDataMatrix(&shared);
   b.CopyFrom(&a, 1, 1, 2, 2, 2, 2);
-  check(b, "a table on the same matrix");
+  for (int c = 1; c <= 3; ++c)
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(b.Elem(c, r), cases[0].values[c - 1][r - 1]) << c << "," << r;
 }
 
 // ---- Copying whole tables ----

@@ -671,6 +671,36 @@ TEST(DataTableWiring, MatrixWritesAndResizesReachTheTable) {
   EXPECT_EQ(t.CellState(3, 1), 0);
 }
 
+TEST(DataTableWiring, MatrixReplacedBehindTheTablesBackIsNeverOverrun) {
+  // TMatrix::Assign copies another matrix's size and handlers without an event,
+  // so the table meets a 1 x 1 matrix without its handlers under its 3 x 3 cells.
+  TDataTable src, t;
+  src.Resize(3, 3);
+  FillPattern(src);
+  t.Resize(3, 3);
+  TMatrix small;
+  t.NumericData->Assign(&small);
+  EXPECT_EQ(t.Elem(3, 3), 0.0);
+  t.SetElem(3, 3, 1.0);
+  t.CopyFrom(&src, 1, 1, 3, 3, 1, 1);
+  EXPECT_EQ(t.Elem(1, 1), 11.0);
+  EXPECT_EQ(t.CellState(3, 3), 3 * 16 + 3);
+  src.CopyContentsFrom(&t);  // reads past the matrix as 0
+  EXPECT_EQ(src.Elem(1, 1), 11.0);
+  EXPECT_EQ(src.Elem(3, 3), 0.0);
+  EXPECT_EQ(src.CellState(3, 3), 3 * 16 + 3);
+  // A resize or a whole copy brings the matrix back in step and rewires it.
+  FillPattern(src);
+  t.CopyContentsFrom(&src);
+  EXPECT_EQ(t.NumericData->NrOfColumns(), 3);
+  EXPECT_EQ(t.NumericData->NrOfRows(), 3);
+  EXPECT_EQ(t.Elem(3, 3), 33.0);
+  EventLog log;
+  log.Attach(t);
+  t.NumericData->SetElem(1, 1, 0.5);
+  EXPECT_EQ(log.events, Events{"change"});
+}
+
 TEST(DataTableWiring, MatrixSortExchangesMoveStatesAndOnRequestHeaders) {
   struct Case {
     const char* what;
