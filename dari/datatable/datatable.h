@@ -84,7 +84,8 @@ class TDataTable : public TComponent {
   // "<Name>": not enough memory on heap" for the table's own arrays.
   void SetNrOfColumns(int Nc) { Resize(Nc, FNrOfRows); }
   void SetNrOfRows(int Nr) { Resize(FNrOfCols, Nr); }
-  // Both dimensions at once, with one OnResize; rules as above.
+  // Both dimensions at once, with one OnResize; rules as above. A matrix whose
+  // size was changed without an event is brought back to the table's size.
   void Resize(int NrCols, int NrRows);
 
   // Range rules of every ranged operation: (0, 0) is the whole extent, bounds are

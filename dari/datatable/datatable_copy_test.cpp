@@ -264,11 +264,11 @@ TEST(DataTableCopy, ContentsFromAnotherTable) {
 // ---- Attaching an external matrix ----
 
 TEST(DataTableExternalMatrix, TableTakesTheMatrixAndItsSize) {
+  TMatrix m, same;  // attached matrices must outlive the table
   TDataTable t;
   t.Resize(2, 2);
   FillPattern(t);
   t.AddNominalID(1, "kept");
-  TMatrix m;
   m.Resize(3, 4);
   m.SetElem(3, 4, 7.5);
   EventLog log;
@@ -299,7 +299,6 @@ TEST(DataTableExternalMatrix, TableTakesTheMatrixAndItsSize) {
   EXPECT_EQ(m.NrOfColumns(), 2);
 
   // The same size: one OnResize only.
-  TMatrix same;
   same.Resize(2, 2);
   log.Clear();
   t.AssignAnotherDataMatrix(&same);
@@ -308,6 +307,7 @@ TEST(DataTableExternalMatrix, TableTakesTheMatrixAndItsSize) {
 }
 
 TEST(DataTableExternalMatrix, CurrentMatrixOrNullIsANoOp) {
+  TMatrix m;
   TDataTable t;
   t.Resize(2, 2);
   FillPattern(t);
@@ -319,7 +319,6 @@ TEST(DataTableExternalMatrix, CurrentMatrixOrNullIsANoOp) {
   EXPECT_EQ(t.Elem(2, 2), 22.0);
   t.NumericData->SetElem(2, 2, 1.0);  // still alive and wired
   EXPECT_EQ(log.events, Events{"change"});
-  TMatrix m;
   t.AssignAnotherDataMatrix(&m);
   log.Clear();
   t.AssignAnotherDataMatrix(&m);

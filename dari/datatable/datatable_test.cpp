@@ -224,13 +224,14 @@ TEST(DataTableCells, OutOfRangeReadsNeutralAndWritesNothing) {
   }
   for (int ix : {0, 3, -1, INT_MIN, INT_MAX}) {
     SCOPED_TRACE(ix);
+    const int ord = ix == 3 ? 151 : ix;  // an identifier index outside 1..150
     EXPECT_EQ(t.ColName(ix), "");
     EXPECT_EQ(t.RowName(ix), "");
     EXPECT_EQ(t.ColAttrib(ix), 0);
     EXPECT_EQ(t.RowAttrib(ix), 0);
     EXPECT_EQ(t.MScaleType(ix), stUnknown);
     EXPECT_EQ(t.NominalID(ix, 1), "");
-    EXPECT_EQ(t.NominalID(1, ix > 0 ? ix + 150 : ix), "");
+    EXPECT_EQ(t.NominalID(1, ord), "");
     EXPECT_EQ(t.OrdinalOfNominalID(ix, "x", true), 0);
     t.SetColName(ix, "x");
     t.SetRowName(ix, "x");
@@ -238,7 +239,7 @@ TEST(DataTableCells, OutOfRangeReadsNeutralAndWritesNothing) {
     t.SetRowAttrib(ix, 9);
     t.SetMScaleType(ix, stRatio);
     t.SetNominalID(ix, 1, "x");
-    t.SetNominalID(1, ix > 0 ? ix + 150 : ix, "x");
+    t.SetNominalID(1, ord, "x");
     t.ClearNominalIDs(ix);
     EXPECT_EQ(t.AddNominalID(ix, "x"), 0);
   }
