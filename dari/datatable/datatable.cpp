@@ -23,9 +23,13 @@ constexpr uint8_t kStateNoNumber = 1;
 constexpr uint8_t kStateEmpty = 2;
 constexpr uint8_t kStateImputed = 32;
 
-std::string DefaultName(char Prefix, int Number) { return std::string{Prefix, '-'} + std::to_string(Number); }
+std::string DefaultName(char Prefix, int Number) {
+  return std::string{Prefix, '-'} + std::to_string(Number);
+}
 
-bool IsCategoricalType(TMScaleType t) { return t == stNominal || t == stOrdinal; }
+bool IsCategoricalType(TMScaleType t) {
+  return t == stNominal || t == stOrdinal;
+}
 
 // Feeds Byte at position Pos (1-based) of its item into register Pos mod 8.
 void FeedAt(detail::TCrc8Registers& Regs, uint8_t Byte, size_t Pos) {
@@ -152,9 +156,10 @@ TDataTable::~TDataTable() {
 
 void TDataTable::WireMatrix() {
   NumericData->SetOnChange([this](TObject* Sender) { DataHasChanged(Sender); });
-  NumericData->SetOnSortExchange([this](TObject* Sender, uint8_t Kind, int Ix1, int Ix2, int First, int Last) {
-    ExchangeDuringSort(Sender, Kind, Ix1, Ix2, First, Last);
-  });
+  NumericData->SetOnSortExchange(
+      [this](TObject* Sender, uint8_t Kind, int Ix1, int Ix2, int First, int Last) {
+        ExchangeDuringSort(Sender, Kind, Ix1, Ix2, First, Last);
+      });
 }
 
 void TDataTable::RaiseNoMemory() const {
@@ -224,7 +229,8 @@ void TDataTable::ResizeArrays(int Nc, int Nr, bool ResizeMatrix) {
     if (!matrixInStep) {
       for (int c = 1; c <= Nc; ++c) {
         const std::span<double> col = NumericData->Column(c);
-        const size_t first = c <= oldCols ? std::min(static_cast<size_t>(std::max(oldRows, 0)), col.size()) : 0;
+        const size_t first =
+            c <= oldCols ? std::min(static_cast<size_t>(std::max(oldRows, 0)), col.size()) : 0;
         std::fill(col.begin() + static_cast<std::ptrdiff_t>(first), col.end(), 0.0);
       }
     }
@@ -287,7 +293,8 @@ void TDataTable::SetElem(int ACol, int ARow, double Value) {
 TNominalIDStr TDataTable::ElemNominal(int ACol, int ARow) const {
   if (!ValidCell(ACol, ARow) || !IsCategorical(ACol)) return {};
   const double k = Round(NumericData->GetVal(ACol, ARow));
-  if (k >= 1.0 && k <= NrOfNominalIDs) return FVType[static_cast<size_t>(ACol - 1)].IDs[static_cast<size_t>(k) - 1];
+  if (k >= 1.0 && k <= NrOfNominalIDs)
+    return FVType[static_cast<size_t>(ACol - 1)].IDs[static_cast<size_t>(k) - 1];
   return detail::CutText(strff(k + 0.0, 0, 0), kIDBytes);  // + 0.0 turns -0 into 0
 }
 
@@ -323,9 +330,13 @@ bool TDataTable::IsNumber(int ACol, int ARow) const {
   return ValidCell(ACol, ARow) && (FCState[StateIndex(ACol, ARow)] & (kStateNoNumber | kStateEmpty)) == 0;
 }
 
-bool TDataTable::IsEmpty(int ACol, int ARow) const { return (CellState(ACol, ARow) & kStateEmpty) != 0; }
+bool TDataTable::IsEmpty(int ACol, int ARow) const {
+  return (CellState(ACol, ARow) & kStateEmpty) != 0;
+}
 
-bool TDataTable::IsImputed(int ACol, int ARow) const { return (CellState(ACol, ARow) & kStateImputed) != 0; }
+bool TDataTable::IsImputed(int ACol, int ARow) const {
+  return (CellState(ACol, ARow) & kStateImputed) != 0;
+}
 
 void TDataTable::SetStateBit(int ACol, int ARow, uint8_t Bit, bool Value) {
   if (ValidCell(ACol, ARow)) {
@@ -335,9 +346,13 @@ void TDataTable::SetStateBit(int ACol, int ARow, uint8_t Bit, bool Value) {
   ChangedData();
 }
 
-void TDataTable::SetIsEmpty(int ACol, int ARow, bool Value) { SetStateBit(ACol, ARow, kStateEmpty, Value); }
+void TDataTable::SetIsEmpty(int ACol, int ARow, bool Value) {
+  SetStateBit(ACol, ARow, kStateEmpty, Value);
+}
 
-void TDataTable::SetIsImputed(int ACol, int ARow, bool Value) { SetStateBit(ACol, ARow, kStateImputed, Value); }
+void TDataTable::SetIsImputed(int ACol, int ARow, bool Value) {
+  SetStateBit(ACol, ARow, kStateImputed, Value);
+}
 
 // ---- Names, attributes, scale types, comment ----
 
@@ -361,7 +376,9 @@ void TDataTable::SetRowName(int RowNr, const std::string& HLine) {
   ChangedNames();
 }
 
-int32_t TDataTable::ColAttrib(int ColNr) const { return ValidCol(ColNr) ? FColAtt[static_cast<size_t>(ColNr - 1)] : 0; }
+int32_t TDataTable::ColAttrib(int ColNr) const {
+  return ValidCol(ColNr) ? FColAtt[static_cast<size_t>(ColNr - 1)] : 0;
+}
 
 void TDataTable::SetColAttrib(int ColNr, int32_t Attrib) {
   if (!ValidCol(ColNr)) return;
@@ -369,7 +386,9 @@ void TDataTable::SetColAttrib(int ColNr, int32_t Attrib) {
   ChangedAttrib();
 }
 
-int32_t TDataTable::RowAttrib(int RowNr) const { return ValidRow(RowNr) ? FRowAtt[static_cast<size_t>(RowNr - 1)] : 0; }
+int32_t TDataTable::RowAttrib(int RowNr) const {
+  return ValidRow(RowNr) ? FRowAtt[static_cast<size_t>(RowNr - 1)] : 0;
+}
 
 void TDataTable::SetRowAttrib(int RowNr, int32_t Attrib) {
   if (!ValidRow(RowNr)) return;
@@ -415,7 +434,8 @@ int TDataTable::OrdinalOfNominalID(int Col, const std::string& ID, bool IgnoreCa
   if (id.empty()) return 0;
   const auto& ids = FVType[static_cast<size_t>(Col - 1)].IDs;
   for (size_t k = 0; k < ids.size(); ++k)
-    if (IgnoreCase ? detail::EqualIgnoringAsciiCase(ids[k], id) : ids[k] == id) return static_cast<int>(k + 1);
+    if (IgnoreCase ? detail::EqualIgnoringAsciiCase(ids[k], id) : ids[k] == id)
+      return static_cast<int>(k + 1);
   return 0;
 }
 
@@ -424,7 +444,8 @@ int TDataTable::AddNominalID(int Col, const std::string& MScaleID) {
   const std::string id = detail::CutText(MScaleID, kIDBytes);
   if (const int found = OrdinalOfNominalID(Col, id, true); found > 0) return found;
   TVTypeSpec& vt = FVType[static_cast<size_t>(Col - 1)];
-  const auto slot = std::find_if(vt.IDs.begin(), vt.IDs.end(), [](const TNominalIDStr& s) { return s.empty(); });
+  const auto slot =
+      std::find_if(vt.IDs.begin(), vt.IDs.end(), [](const TNominalIDStr& s) { return s.empty(); });
   if (slot == vt.IDs.end()) return 0;
   *slot = id;
   vt.MScaleType = stNominal;
@@ -448,14 +469,16 @@ TIntArray TDataTable::ListOfCategorialVars() const {
 TMScaleType TDataTable::FindHighestMLevel(int FirstCol, int LastCol) const {
   MakeValidColRange(FirstCol, LastCol);
   TMScaleType level = stNominal;
-  for (int c = FirstCol; c <= LastCol; ++c) level = std::max(level, FVType[static_cast<size_t>(c - 1)].MScaleType);
+  for (int c = FirstCol; c <= LastCol; ++c)
+    level = std::max(level, FVType[static_cast<size_t>(c - 1)].MScaleType);
   return level;
 }
 
 TMScaleType TDataTable::FindLowestMLevel(int FirstCol, int LastCol) const {
   MakeValidColRange(FirstCol, LastCol);
   TMScaleType level = stRatio;
-  for (int c = FirstCol; c <= LastCol; ++c) level = std::min(level, FVType[static_cast<size_t>(c - 1)].MScaleType);
+  for (int c = FirstCol; c <= LastCol; ++c)
+    level = std::min(level, FVType[static_cast<size_t>(c - 1)].MScaleType);
   return level;
 }
 
@@ -476,8 +499,12 @@ int DistinctValues(const std::vector<int32_t>& Att, const std::string& Name) {
 
 }  // namespace
 
-int TDataTable::ColAttribLevels() const { return DistinctValues(FColAtt, Name()); }
-int TDataTable::RowAttribLevels() const { return DistinctValues(FRowAtt, Name()); }
+int TDataTable::ColAttribLevels() const {
+  return DistinctValues(FColAtt, Name());
+}
+int TDataTable::RowAttribLevels() const {
+  return DistinctValues(FRowAtt, Name());
+}
 
 int32_t TDataTable::MaxColAttrib(int FirstCol, int LastCol, int& Col) const {
   return ExtremeAttrib(FColAtt, FirstCol, LastCol, Col, [](int32_t a, int32_t b) { return a > b; });
@@ -711,10 +738,18 @@ std::string TDataTable::CRCofCellStates() const {
   return regs.Result();
 }
 
-int TDataTable::FindColIndex(const std::string& ColID) const { return FindName(FColName, ColID); }
-int TDataTable::FindRowIndex(const std::string& RowID) const { return FindName(FRowName, RowID); }
-int TDataTable::MaxColNameLength() const { return LongestName(FColName); }
-int TDataTable::MaxRowNameLength() const { return LongestName(FRowName); }
+int TDataTable::FindColIndex(const std::string& ColID) const {
+  return FindName(FColName, ColID);
+}
+int TDataTable::FindRowIndex(const std::string& RowID) const {
+  return FindName(FRowName, RowID);
+}
+int TDataTable::MaxColNameLength() const {
+  return LongestName(FColName);
+}
+int TDataTable::MaxRowNameLength() const {
+  return LongestName(FRowName);
+}
 
 // ---- Notification ----
 
@@ -746,7 +781,8 @@ void TDataTable::DataHasChanged(TObject* /*Sender*/) {
   ChangedData();
 }
 
-void TDataTable::ExchangeDuringSort(TObject* /*Sender*/, uint8_t Kind, int Ix1, int Ix2, int First, int Last) {
+void TDataTable::ExchangeDuringSort(TObject* /*Sender*/, uint8_t Kind, int Ix1, int Ix2, int First,
+                                    int Last) {
   if (Kind == 1) {
     if (ValidCol(Ix1) && ValidCol(Ix2) && Ix1 != Ix2) {
       const auto a = static_cast<size_t>(Ix1 - 1);

@@ -30,8 +30,8 @@ namespace dari {
 enum TMScaleType : uint8_t { stUnknown = 0, stNominal = 1, stOrdinal = 2, stInterval = 3, stRatio = 4 };
 
 // Display names of the scale types, indexed by TMScaleType.
-inline constexpr std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal", "Interval",
-                                                                     "Ratio"};
+inline constexpr std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal",
+                                                                    "Interval", "Ratio"};
 
 // A nominal identifier: at most 10 bytes (longer texts are cut wherever one is
 // stored or compared, never inside a UTF-8 character).
@@ -322,9 +322,11 @@ class TDataTable : public TComponent {
   size_t StateIndex(int ACol, int ARow) const {
     return static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows) + static_cast<size_t>(ARow - 1);
   }
-  uint8_t* StateColumn(int ACol) { return FCState.data() + static_cast<size_t>(ACol - 1) * FNrOfRows; }
+  uint8_t* StateColumn(int ACol) {
+    return FCState.data() + static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows);
+  }
   const uint8_t* StateColumn(int ACol) const {
-    return FCState.data() + static_cast<size_t>(ACol - 1) * FNrOfRows;
+    return FCState.data() + static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows);
   }
 
   // Brings states, names, attributes and descriptions to Nc x Nr (and, when

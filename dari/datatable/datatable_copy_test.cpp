@@ -32,8 +32,7 @@ TEST(DataTableChecksum, CellStatesGoToTheRegisterOfTheirRow) {
   t.Resize(2, 9);
   for (int r = 1; r <= 9; ++r) t.SetCellState(1, r, static_cast<uint8_t>(r));
   t.SetCellState(2, 9, 200);
-  const std::string expected =
-      "890098F70396C97473EF707D6AF4413C25B5D7FB3CAEE6BA1783B5790E988438";
+  const std::string expected = "890098F70396C97473EF707D6AF4413C25B5D7FB3CAEE6BA1783B5790E988438";
   EXPECT_EQ(t.CRCofCellStates(), expected);
   // Any single changed state byte changes the string.
   for (auto [c, r] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {2, 9}, {1, 8}}) {
@@ -57,7 +56,9 @@ TEST(DataTableChecksum, NamesAndAttributesInTheirOrder) {
   // identifiers a and bc in column 1.
   t.Resize(2, 2);
   t.SetComment("Hi");
-  t.SetColName(2, "Gr\xC3\xB6\xC3\x9F" "e");
+  t.SetColName(2,
+               "Gr\xC3\xB6\xC3\x9F"
+               "e");
   t.SetColAttrib(1, 0x1234);
   t.SetColAttrib(2, -1);
   t.SetRowAttrib(1, 7);
@@ -88,8 +89,9 @@ TEST(DataTableNames, FindIgnoresBlanksAndAsciiCase) {
     std::string id;
     int col;
   };
-  for (const Case& k : {Case{"  c-2  ", 2}, Case{"C-2", 2}, Case{"\tc-2", 0}, Case{"c-2\t", 0}, Case{"c-5", 0},
-                        Case{"mass (KG)", 3}, Case{"mass  (kg)", 0}, Case{"", 0}, Case{"   ", 0}}) {
+  for (const Case& k :
+       {Case{"  c-2  ", 2}, Case{"C-2", 2}, Case{"\tc-2", 0}, Case{"c-2\t", 0}, Case{"c-5", 0},
+        Case{"mass (KG)", 3}, Case{"mass  (kg)", 0}, Case{"", 0}, Case{"   ", 0}}) {
     EXPECT_EQ(t.FindColIndex(k.id), k.col) << "[" << k.id << "]";
   }
   EXPECT_EQ(t.FindRowIndex(" r-1"), 1);

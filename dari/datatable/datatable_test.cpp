@@ -290,9 +290,10 @@ TEST(DataTableCells, StateFlagsAndTheirEvents) {
     uint8_t state;
     bool number, empty, imputed;
   };
-  for (const Case& k : {Case{0, true, false, false}, Case{1, false, false, false}, Case{2, false, true, false},
-                        Case{3, false, true, false}, Case{4 | 8 | 16 | 64 | 128, true, false, false},
-                        Case{32, true, false, true}, Case{255, false, true, true}}) {
+  for (const Case& k :
+       {Case{0, true, false, false}, Case{1, false, false, false}, Case{2, false, true, false},
+        Case{3, false, true, false}, Case{4 | 8 | 16 | 64 | 128, true, false, false},
+        Case{32, true, false, true}, Case{255, false, true, true}}) {
     t.SetCellState(1, 1, k.state);
     EXPECT_EQ(t.IsNumber(1, 1), k.number) << int{k.state};
     EXPECT_EQ(t.IsEmpty(1, 1), k.empty) << int{k.state};
@@ -309,8 +310,8 @@ TEST(DataTableCells, StateFlagsAndTheirEvents) {
   t.SetIsImputed(1, 1, false);
   t.SetIsImputed(1, 1, false);  // no state change: OnChange only
   EXPECT_EQ(t.CellState(1, 1), 0x81);
-  EXPECT_EQ(log.events, (Events{"cellstate", "change", "cellstate", "change", "cellstate", "change", "cellstate",
-                                "change", "change"}));
+  EXPECT_EQ(log.events, (Events{"cellstate", "change", "cellstate", "change", "cellstate", "change",
+                                "cellstate", "change", "change"}));
 }
 
 TEST(DataTableText, NamesAndIdentifiersAreCutWithoutSplittingACharacter) {
@@ -416,8 +417,9 @@ TEST(DataTableIdentifiers, LookupNeedsACategoricalColumnAndHonoursCase) {
     bool ignoreCase;
     int expected;
   };
-  for (const Case& k : {Case{"Abc", false, 4}, Case{"abc", false, 7}, Case{"ABC", false, 0}, Case{"ABC", true, 4},
-                        Case{"abc", true, 4}, Case{"Ab", true, 0}, Case{"", true, 0}, Case{"", false, 0}}) {
+  for (const Case& k :
+       {Case{"Abc", false, 4}, Case{"abc", false, 7}, Case{"ABC", false, 0}, Case{"ABC", true, 4},
+        Case{"abc", true, 4}, Case{"Ab", true, 0}, Case{"", true, 0}, Case{"", false, 0}}) {
     EXPECT_EQ(t.OrdinalOfNominalID(1, k.id, k.ignoreCase), k.expected) << k.id << " " << k.ignoreCase;
   }
   // Non-ASCII letters are compared exactly.
@@ -462,9 +464,9 @@ TEST(DataTableIdentifiers, ElemNominalReadsTheSlotOrTheNumber) {
     std::string text;
   };
   for (const Case& k :
-       {Case{1.0, "one"}, Case{0.6, "one"}, Case{150.0, "last"}, Case{2.0, ""}, Case{0.0, "0"}, Case{-0.4, "0"},
-        Case{-3.0, "-3"}, Case{151.0, "151"}, Case{2.5, ""}, Case{12345678901.0, "1234567890"},
-        Case{std::numeric_limits<double>::quiet_NaN(), "NAN"},
+       {Case{1.0, "one"}, Case{0.6, "one"}, Case{150.0, "last"}, Case{2.0, ""}, Case{0.0, "0"},
+        Case{-0.4, "0"}, Case{-3.0, "-3"}, Case{151.0, "151"}, Case{2.5, ""},
+        Case{12345678901.0, "1234567890"}, Case{std::numeric_limits<double>::quiet_NaN(), "NAN"},
         Case{-std::numeric_limits<double>::infinity(), "-INF"}}) {
     t.NumericData->SetElem(1, 1, k.value);
     EXPECT_EQ(t.ElemNominal(1, 1), k.text) << k.value;
@@ -709,8 +711,9 @@ TEST(DataTableWiring, MatrixSortExchangesMoveStatesAndOnRequestHeaders) {
     int i, j, first, last;
     bool headers;
   };
-  for (const Case& k : {Case{"columns", 1, 1, 3, 2, 3, false}, Case{"columns with headers", 1, 3, 1, 1, 3, true},
-                        Case{"rows", 2, 1, 3, 2, 3, false}, Case{"rows with headers", 2, 3, 1, 1, 3, true}}) {
+  for (const Case& k :
+       {Case{"columns", 1, 1, 3, 2, 3, false}, Case{"columns with headers", 1, 3, 1, 1, 3, true},
+        Case{"rows", 2, 1, 3, 2, 3, false}, Case{"rows with headers", 2, 3, 1, 1, 3, true}}) {
     SCOPED_TRACE(k.what);
     TDataTable t;
     t.Resize(3, 3);
@@ -720,9 +723,9 @@ TEST(DataTableWiring, MatrixSortExchangesMoveStatesAndOnRequestHeaders) {
     EventLog log;
     log.Attach(t);
     t.NumericData->SortExchange(k.kind, k.i, k.j, k.first, k.last);
-    EXPECT_EQ(log.events, (Events{"exchange " + std::to_string(k.kind) + "," + std::to_string(k.i) + "," +
-                                  std::to_string(k.j) + "," + std::to_string(k.first) + "," +
-                                  std::to_string(k.last)}));
+    EXPECT_EQ(log.events,
+              (Events{"exchange " + std::to_string(k.kind) + "," + std::to_string(k.i) + "," +
+                      std::to_string(k.j) + "," + std::to_string(k.first) + "," + std::to_string(k.last)}));
     // Where each cell's state came from: pattern c * 16 + r.
     for (int c = 1; c <= 3; ++c)
       for (int r = 1; r <= 3; ++r) {

@@ -16,8 +16,12 @@ bool IsValidUtf8(std::string_view Text);
 // character that would cross the limit; any other text is cut at MaxBytes.
 std::string CutText(std::string_view Text, size_t MaxBytes);
 
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Text without leading and trailing blanks (the space character only).
 std::string_view TrimBlanks(std::string_view Text);
