@@ -112,15 +112,13 @@ class TDataTable::TChangeEventsSuspended {
   TNotifyEvent change, setup, names, cellSt, attrib;
 };
 
-// Detaches NumericData's OnChange while the table resizes it and wires it back
-// to DataHasChanged when it goes out of scope, also on an exception.
+// Detaches NumericData's OnChange while the table resizes it and wires the
+// matrix's handlers back to the table when it goes out of scope, also on an
+// exception (both handlers, so a matrix that lost them gets them back).
 class TDataTable::TMatrixChangeDetached {
  public:
   explicit TMatrixChangeDetached(TDataTable& Table) : t(Table) { t.NumericData->SetOnChange(nullptr); }
-  ~TMatrixChangeDetached() {
-    TDataTable* table = &t;
-    t.NumericData->SetOnChange([table](TObject* Sender) { table->DataHasChanged(Sender); });
-  }
+  ~TMatrixChangeDetached() { t.WireMatrix(); }
   TMatrixChangeDetached(const TMatrixChangeDetached&) = delete;
   TMatrixChangeDetached& operator=(const TMatrixChangeDetached&) = delete;
 

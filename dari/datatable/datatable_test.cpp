@@ -701,7 +701,9 @@ TEST(DataTableWiring, MatrixReplacedBehindTheTablesBackIsNeverOverrun) {
   EventLog log;
   log.Attach(t);
   t.NumericData->SetElem(1, 1, 0.5);
-  EXPECT_EQ(log.events, Events{"change"});
+  t.NumericData->SortExchange(1, 1, 2, 1, 1);
+  EXPECT_EQ(log.events, (Events{"change", "exchange 1,1,2,1,1"}));
+  EXPECT_EQ(t.CellState(1, 1), 2 * 16 + 1);
 }
 
 TEST(DataTableWiring, MatrixSortExchangesMoveStatesAndOnRequestHeaders) {
