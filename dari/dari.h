@@ -37,6 +37,9 @@
 #include "dari/matrix/matrix.h"
 #include "dari/matrix/matrix_error.h"
 
+#include "dari/datatable/datatable.h"
+#include "dari/datatable/datatable_error.h"
+
 #include "dari/statis/distributions.h"
 #include "dari/statis/statis_error.h"
 

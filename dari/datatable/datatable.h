@@ -1,0 +1,363 @@
+// TDataTable: a rectangular table of cells for statistical data sets, columns
+// being variables and rows objects. Every cell holds a double (in the TMatrix
+// NumericData) and a one-byte cell state; every column has a name, an integer
+// attribute, a measurement scale type and up to 150 nominal identifiers; every
+// row has a name and an attribute; the table has a free comment.
+//
+// The table listens to NumericData: a change of the matrix raises the table's
+// OnChange, and every exchange the matrix reports while it sorts moves the cell
+// states (and, during a table sort that includes headers, names, attributes and
+// variable descriptions) with the values. All indices are 1-based.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dari/base/types.h"
+#include "dari/datatable/datatable_error.h"
+#include "dari/matrix/matrix.h"
+#include "dari/platform/component.h"
+
+namespace dari {
+
+// Measurement scale of a column; the numeric order is the measurement level
+// (higher = richer scale).
+enum TMScaleType : uint8_t { stUnknown = 0, stNominal = 1, stOrdinal = 2, stInterval = 3, stRatio = 4 };
+
+// Display names of the scale types, indexed by TMScaleType.
+inline constexpr std::array<std::string_view, 5> MScaleTypeNames = {"Unknown", "Nominal", "Ordinal",
+                                                                    "Interval", "Ratio"};
+
+// A nominal identifier: at most 10 bytes (longer texts are cut wherever one is
+// stored or compared, never inside a UTF-8 character).
+using TNominalIDStr = std::string;
+// A column or row name: at most 50 bytes, cut the same way.
+using TDTNameStr = std::string;
+
+// Number of nominal identifier slots of a column.
+inline constexpr int NrOfNominalIDs = 150;
+
+// Description of one column: its scale type and its identifiers. Slot k
+// (1..150) is IDs[k - 1]; an empty string marks a free slot.
+struct TVTypeSpec {
+  TMScaleType MScaleType = stInterval;
+  std::array<TNominalIDStr, NrOfNominalIDs> IDs;
+};
+
+// Raised after the dimensions of a table changed.
+using TDataTableResizeEvent =
+    std::function<void(TObject* Sender, int OldColumns, int OldRows, int NewColumns, int NewRows)>;
+
+class TDataTable : public TComponent {
+ public:
+  // A table of 1 column x 1 row: value 0, state 0, names C-1 and R-1, attributes
+  // 0, scale type stInterval with empty identifiers, an own NumericData. Raises
+  // DARIDataTableError "Component "<Name>": failed to initialize (out of memory)"
+  // when its storage cannot be had.
+  explicit TDataTable(TComponent* AOwner = nullptr);
+  // Frees the own matrix; an attached external matrix only loses the table's
+  // OnChange and OnSortExchange handlers and stays alive.
+  ~TDataTable() override;
+
+  std::string ClassName() const override { return "TDataTable"; }
+
+  // The matrix that holds the cell values (NrOfColumns x NrOfRows). Callers may
+  // read and write its cells; to use another matrix call AssignAnotherDataMatrix
+  // instead of writing this pointer.
+  TMatrix* NumericData = nullptr;
+
+  // ---- Size ----
+
+  int NrOfColumns() const { return FNrOfCols; }
+  int NrOfRows() const { return FNrOfRows; }
+  // Change the number of columns (rows); a negative count is taken as 0. Values,
+  // states, names and attributes of the kept part stay; new cells hold 0 with
+  // state 0, new columns are named C-<n> with attribute 0 and stInterval, new
+  // rows R-<n> with attribute 0. Raises OnResize (no other event) unless the
+  // count is unchanged. When memory runs out the table is left exactly as it
+  // was: DARIMatrixError from NumericData, or DARIDataTableError "Component
+  // "<Name>": not enough memory on heap" for the table's own arrays.
+  void SetNrOfColumns(int Nc) { Resize(Nc, FNrOfRows); }
+  void SetNrOfRows(int Nr) { Resize(FNrOfCols, Nr); }
+  // Both dimensions at once, with one OnResize; rules as above. A matrix whose
+  // size was changed without an event is brought back to the table's size.
+  void Resize(int NrCols, int NrRows);
+
+  // Range rules of every ranged operation: (0, 0) is the whole extent, bounds are
+  // clamped into it, reversed bounds exchanged. An empty extent gives the empty
+  // range (1, 0).
+  void MakeValidColRange(int& LowCol, int& HighCol) const;
+  void MakeValidRowRange(int& LowRow, int& HighRow) const;
+
+  // ---- Cells ----
+  // Out-of-range cells read 0, "", false; writes to them are ignored without an
+  // event (SetIsEmpty and SetIsImputed raise OnChange in every case).
+
+  // The value in NumericData; in a stNominal or stOrdinal column rounded to the
+  // nearest integer (halves to even), the stored value staying as it is.
+  double Elem(int ACol, int ARow) const;
+  // Stores Value into NumericData (which raises OnChange), then raises OnChange
+  // once more. The cell state is not touched.
+  void SetElem(int ACol, int ARow, double Value);
+
+  // Identifier text of a categorical cell: the value rounded to k; slot k for k
+  // in 1..150 (possibly empty), else k in decimal cut to 10 characters ("0",
+  // "-3", "151"; "NAN", "INF", "-INF" for non-finite values). Empty for columns
+  // that are not stNominal or stOrdinal.
+  TNominalIDStr ElemNominal(int ACol, int ARow) const;
+  // Stores the index of Value among the column's identifiers (ignoring case);
+  // an identifier not found takes the first free slot. Raises OnChange (twice,
+  // as SetElem). No free slot: DARIDataTableError "Component "<Name>": number of
+  // available nominal values exceeded", nothing stored. Scale type and cell
+  // state are never changed; a non-categorical column takes a new slot on each
+  // call, and an empty Value marks the first free slot, which stays empty.
+  void SetElemNominal(int ACol, int ARow, const std::string& Value);
+
+  // The state byte: bit values 1 (no usable number), 2 (empty), 32 (imputed),
+  // 64 and 128 (markings), 4, 8, 16 (free for callers). New cells have 0.
+  uint8_t CellState(int ACol, int ARow) const;
+  // Raises OnChangeCellState only when the byte differs from the stored one.
+  void SetCellState(int ACol, int ARow, uint8_t Value);
+  // True when neither bit value 1 nor 2 is set.
+  bool IsNumber(int ACol, int ARow) const;
+  // Bit value 2. The setter sets or clears it through SetCellState, then raises
+  // OnChange.
+  bool IsEmpty(int ACol, int ARow) const;
+  void SetIsEmpty(int ACol, int ARow, bool Value);
+  // Bit value 32, with the setter's rules of SetIsEmpty.
+  bool IsImputed(int ACol, int ARow) const;
+  void SetIsImputed(int ACol, int ARow, bool Value);
+
+  // ---- Names, attributes, scale types, comment ----
+
+  // Setters cut the name to 50 bytes and raise OnChangeNames.
+  TDTNameStr ColName(int ColNr) const;
+  void SetColName(int ColNr, const std::string& HLine);
+  TDTNameStr RowName(int RowNr) const;
+  void SetRowName(int RowNr, const std::string& HLine);
+
+  // Setters raise OnChangeAttrib.
+  int32_t ColAttrib(int ColNr) const;
+  void SetColAttrib(int ColNr, int32_t Attrib);
+  int32_t RowAttrib(int RowNr) const;
+  void SetRowAttrib(int RowNr, int32_t Attrib);
+
+  // stUnknown out of range. The setter keeps the identifiers and raises
+  // OnChangeSetup; a value beyond stRatio is ignored.
+  TMScaleType MScaleType(int ColNr) const;
+  void SetMScaleType(int ColNr, TMScaleType Value);
+
+  const std::string& Comment() const { return FComment; }
+  // Stores Text without its control characters, raises OnChangeSetup.
+  void SetComment(const std::string& Text);
+
+  // ---- Nominal identifiers ----
+
+  // Slot OrdVal (1..150) of a stNominal or stOrdinal column; "" for other
+  // columns or indices out of range.
+  TNominalIDStr NominalID(int ColIx, int OrdVal) const;
+  TNominalIDStr GetNominalID(int ColIx, int OrdVal) const { return NominalID(ColIx, OrdVal); }
+  // An empty MScaleID empties the slot whatever the scale type; a non-empty one
+  // (cut to 10 bytes) is stored only in a stNominal or stOrdinal column.
+  // OnChangeSetup in both cases; indices out of range: nothing, no event.
+  void SetNominalID(int ColIx, int OrdVal, const std::string& MScaleID);
+
+  // Index 1..150 of ID (cut to 10 bytes) among the column's identifiers, the
+  // first slot that matches; IgnoreCase folds A..Z only. 0 when absent, ID is
+  // empty, Col is out of range or the column is neither stNominal nor stOrdinal.
+  int OrdinalOfNominalID(int Col, const std::string& ID, bool IgnoreCase) const;
+  // Index of MScaleID (cut to 10 bytes, found ignoring case), or the first free
+  // slot that now holds it; the column becomes stNominal and OnChangeSetup is
+  // raised. 0, nothing changed, for a column out of range or without a free slot.
+  int AddNominalID(int Col, const std::string& MScaleID);
+  // Empties all 150 identifiers (scale type unchanged), raises OnChangeSetup.
+  void ClearNominalIDs(int Col);
+  // Numbers of the stNominal and stOrdinal columns, ascending.
+  TIntArray ListOfCategorialVars() const;
+  // Highest scale type in the column range, never below stNominal (an empty
+  // table gives stNominal).
+  TMScaleType FindHighestMLevel(int FirstCol, int LastCol) const;
+  // Lowest scale type in the column range, starting from stRatio (an empty table
+  // gives stRatio).
+  TMScaleType FindLowestMLevel(int FirstCol, int LastCol) const;
+
+  // ---- Attributes in bulk ----
+
+  // Number of distinct column (row) attribute values; 0 without columns (rows).
+  int ColAttribLevels() const;
+  int RowAttribLevels() const;
+  // Extreme attribute of the range. Col (Row) is set to 0, then to the number of
+  // each later element that holds a strictly larger (smaller) value than the
+  // running extreme, which starts with the range's first element: it stays 0
+  // when the first element holds the extreme. An empty table answers 0.
+  int32_t MaxColAttrib(int FirstCol, int LastCol, int& Col) const;
+  int32_t MinColAttrib(int FirstCol, int LastCol, int& Col) const;
+  int32_t MaxRowAttrib(int FirstRow, int LastRow, int& Row) const;
+  int32_t MinRowAttrib(int FirstRow, int LastRow, int& Row) const;
+  // Every column (row) attribute := Attrib; OnChangeAttrib.
+  void SetColAttributes(int32_t Attrib);
+  void SetRowAttributes(int32_t Attrib);
+  // Every attribute := (attribute AND NOT Mask) OR (Attrib AND Mask); OnChangeAttrib.
+  void SetColAttributes(int32_t Attrib, uint32_t Mask);
+  void SetRowAttributes(int32_t Attrib, uint32_t Mask);
+
+  // ---- Whole table ----
+
+  // Names back to C-<n> and R-<n>, states and attributes 0, every column
+  // stInterval with empty identifiers, the comment empty, values 0; the size is
+  // kept. Raises OnChange (from the matrix), then OnChangeNames, OnChangeAttrib,
+  // OnChangeCellState, OnChangeSetup.
+  void Clear();
+
+  // Makes NewDMat the table's NumericData: the table takes its size (names,
+  // attributes, states adapted as by Resize, which raises OnResize when the size
+  // differs), frees its own matrix, sets every column to stInterval (identifiers
+  // kept) and wires the matrix's OnChange and OnSortExchange to itself. Then
+  // OnResize (old and new size), OnChange, OnChangeSetup, OnChangeNames,
+  // OnChangeAttrib, OnChangeCellState. The caller keeps NewDMat alive as long as
+  // the table uses it. A previously attached matrix is neither resized nor
+  // freed; it only loses the table's handlers. Null or the current NumericData:
+  // nothing happens.
+  void AssignAnotherDataMatrix(TMatrix* NewDMat);
+
+  // Copies values (ExtTab's Elem, so categorical values arrive rounded) and
+  // states of the source block (each bound clamped into ExtTab, reversed bounds
+  // exchanged) so that its first cell lands at (DestCol, DestRow); cells outside
+  // this table are skipped. Names, attributes and scale types are not copied.
+  // Raises OnChange and OnChangeCellState once. ExtTab may be this table,
+  // overlapping blocks included. Null: nothing.
+  void CopyFrom(const TDataTable* ExtTab, int SourceColLo, int SourceRowLo, int SourceColHi, int SourceRowHi,
+                int DestCol, int DestRow);
+  // Makes this table a copy of ExtTab: size (Resize), comment, column names,
+  // attributes, scale types, identifiers (a non-categorical source column gives
+  // empty slots), values (ExtTab's Elem), row names and attributes, states.
+  // Raises OnChange, OnChangeCellState, OnChangeSetup, OnChangeNames,
+  // OnChangeAttrib, then OnResize (old and new size) even when the size is the
+  // same. Null: nothing.
+  void CopyContentsFrom(const TDataTable* ExtTab);
+  // Copies every state from a table of the same size and raises
+  // OnChangeCellState: true. Another size or null: false, nothing changed.
+  bool CopyCellStatesFrom(const TDataTable* ExtTab);
+
+  // 64-character checksum (eight CRC-32 registers; a byte at position p of its
+  // item goes to register p mod 8) of, in this order: the comment, each column
+  // name, each column attribute's lowest byte (position = column number), each
+  // row name, each row attribute's lowest byte (position = row number), each
+  // column's scale type (position = column number), and each column's
+  // identifiers 1..150; positions in texts count bytes from 1.
+  std::string CRCofNamesAndAttributes() const;
+  // 64-character checksum of the states, column by column, position = row number.
+  std::string CRCofCellStates() const;
+
+  // Number of the first column (row) whose name equals ColID (cut to 50 bytes),
+  // both without leading and trailing blanks and with a..z folded to upper case;
+  // 0 when none matches.
+  int FindColIndex(const std::string& ColID) const;
+  int FindRowIndex(const std::string& RowID) const;
+  // Length in bytes of the longest column (row) name; 0 without columns (rows).
+  int MaxColNameLength() const;
+  int MaxRowNameLength() const;
+
+  // ---- Notification ----
+
+  // Raise OnChange, OnChangeSetup, OnChangeNames, OnChangeAttrib and
+  // OnChangeCellState respectively, when assigned, with the table as Sender.
+  void ChangedData();
+  void ChangedSetup();
+  void ChangedNames();
+  void ChangedAttrib();
+  void ChangedCellStates();
+  // The handler wired to NumericData.OnChange. When the matrix now has another
+  // size (a caller resized it directly) the table first adapts its states,
+  // names, attributes and descriptions to it and raises OnResize; then ChangedData.
+  void DataHasChanged(TObject* Sender);
+  // The handler wired to NumericData.OnSortExchange. Kind 1: columns Ix1 and Ix2
+  // were exchanged within rows First..Last; other kinds: rows Ix1 and Ix2 within
+  // columns First..Last. The two columns' (rows') states in that range are
+  // exchanged, and while a table sort that includes headers runs, also their
+  // names, attributes and (for columns) descriptions. Indices outside the table
+  // are ignored. Then OnSortExchange with the table as Sender and the same values.
+  void ExchangeDuringSort(TObject* Sender, uint8_t Kind, int Ix1, int Ix2, int First, int Last);
+  // Raises OnPercentDone with the table as Sender.
+  void PercDone(TObject* Sender, int Percentage);
+
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent Handler) { FOnChange = std::move(Handler); }
+  const TNotifyEvent& OnChangeSetup() const { return FOnChangeSetup; }
+  void SetOnChangeSetup(TNotifyEvent Handler) { FOnChangeSetup = std::move(Handler); }
+  const TNotifyEvent& OnChangeNames() const { return FOnChangeNames; }
+  void SetOnChangeNames(TNotifyEvent Handler) { FOnChangeNames = std::move(Handler); }
+  const TNotifyEvent& OnChangeCellState() const { return FOnChangeCellSt; }
+  void SetOnChangeCellState(TNotifyEvent Handler) { FOnChangeCellSt = std::move(Handler); }
+  const TNotifyEvent& OnChangeAttrib() const { return FOnChangeAttrib; }
+  void SetOnChangeAttrib(TNotifyEvent Handler) { FOnChangeAttrib = std::move(Handler); }
+  const TOnPercentDoneEvent& OnPercentDone() const { return FOnPercentDone; }
+  void SetOnPercentDone(TOnPercentDoneEvent Handler) { FOnPercentDone = std::move(Handler); }
+  const TDataTableResizeEvent& OnResize() const { return FOnResize; }
+  void SetOnResize(TDataTableResizeEvent Handler) { FOnResize = std::move(Handler); }
+  const TSortExchgEvent& OnSortExchange() const { return FOnSortExchange; }
+  void SetOnSortExchange(TSortExchgEvent Handler) { FOnSortExchange = std::move(Handler); }
+
+ private:
+  friend struct TDataTableTestAccess;
+  class TChangeEventsSuspended;
+  class TMatrixChangeDetached;
+
+  bool ValidCell(int ACol, int ARow) const {
+    return ACol >= 1 && ACol <= FNrOfCols && ARow >= 1 && ARow <= FNrOfRows;
+  }
+  bool ValidCol(int ColNr) const { return ColNr >= 1 && ColNr <= FNrOfCols; }
+  bool ValidRow(int RowNr) const { return RowNr >= 1 && RowNr <= FNrOfRows; }
+  bool IsCategorical(int ColNr) const {
+    const TMScaleType t = FVType[static_cast<size_t>(ColNr - 1)].MScaleType;
+    return t == stNominal || t == stOrdinal;
+  }
+  // Index of cell (c, r) in FCState: column-first, NrOfRows states per column,
+  // the order of NumericData's values.
+  size_t StateIndex(int ACol, int ARow) const {
+    return static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows) + static_cast<size_t>(ARow - 1);
+  }
+  uint8_t* StateColumn(int ACol) {
+    return FCState.data() + static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows);
+  }
+  const uint8_t* StateColumn(int ACol) const {
+    return FCState.data() + static_cast<size_t>(ACol - 1) * static_cast<size_t>(FNrOfRows);
+  }
+
+  // Brings states, names, attributes and descriptions to Nc x Nr (and, when
+  // ResizeMatrix, NumericData too); everything new is allocated before anything
+  // is replaced, so a failure leaves the table as it was. No event.
+  void ResizeArrays(int Nc, int Nr, bool ResizeMatrix);
+  void WireMatrix();
+  void RaiseResize(int OldCols, int OldRows);
+  [[noreturn]] void RaiseNoMemory() const;
+  void SetStateBit(int ACol, int ARow, uint8_t Bit, bool Value);
+
+  TNotifyEvent FOnChange;
+  TNotifyEvent FOnChangeSetup;
+  TNotifyEvent FOnChangeNames;
+  TNotifyEvent FOnChangeCellSt;
+  TNotifyEvent FOnChangeAttrib;
+  TOnPercentDoneEvent FOnPercentDone;
+  TDataTableResizeEvent FOnResize;
+  std::string FComment;
+  std::vector<int32_t> FRowAtt;
+  std::vector<int32_t> FColAtt;
+  std::vector<TVTypeSpec> FVType;
+  std::vector<uint8_t> FCState;  // column-first, NrOfRows per column
+  std::vector<TDTNameStr> FColName;
+  std::vector<TDTNameStr> FRowName;
+  int FNrOfCols = 0;
+  int FNrOfRows = 0;
+  bool FSortIncludeHd = false;  // set by the table's sorts: headers travel with exchanges
+  TSortExchgEvent FOnSortExchange;
+  bool FExtMatAssigned = false;
+  std::unique_ptr<TMatrix> FOwnData;  // the own matrix; empty once an external one is attached
+};
+
+}  // namespace dari
