@@ -214,14 +214,24 @@ double TCurveFit::DataY(int ix) const {
   return ix >= 1 && ix <= FNumData ? FData.ColPtr(2)[ix - 1] : 0.0;
 }
 
-double TCurveFit::MeanX() const { return FNumData > 0 ? static_cast<double>(FSums.sumx / FNumData) : 0.0; }
-double TCurveFit::MeanY() const { return FNumData > 0 ? static_cast<double>(FSums.sumy / FNumData) : 0.0; }
+double TCurveFit::MeanX() const {
+  return FNumData > 0 ? static_cast<double>(FSums.sumx / FNumData) : 0.0;
+}
+double TCurveFit::MeanY() const {
+  return FNumData > 0 ? static_cast<double>(FSums.sumy / FNumData) : 0.0;
+}
 double TCurveFit::MeanDiff() const {
   return FNumData > 0 ? static_cast<double>(FSums.sumDiff / FNumData) : 0.0;
 }
-double TCurveFit::StdDevX() const { return StdDevOf(FSums.sumx, FSums.sumxq, FNumData); }
-double TCurveFit::StdDevY() const { return StdDevOf(FSums.sumy, FSums.sumyq, FNumData); }
-double TCurveFit::StdDevDiff() const { return StdDevOf(FSums.sumDiff, FSums.SumDiffq, FNumData); }
+double TCurveFit::StdDevX() const {
+  return StdDevOf(FSums.sumx, FSums.sumxq, FNumData);
+}
+double TCurveFit::StdDevY() const {
+  return StdDevOf(FSums.sumy, FSums.sumyq, FNumData);
+}
+double TCurveFit::StdDevDiff() const {
+  return StdDevOf(FSums.sumDiff, FSums.SumDiffq, FNumData);
+}
 
 double TCurveFit::SkewnessX() const {
   double s = 0, k = 0;
@@ -261,8 +271,12 @@ double TCurveFit::MeanAngle(int Col) const {
   return static_cast<double>(e);
 }
 
-double TCurveFit::MeanAngleX() const { return MeanAngle(1); }
-double TCurveFit::MeanAngleY() const { return MeanAngle(2); }
+double TCurveFit::MeanAngleX() const {
+  return MeanAngle(1);
+}
+double TCurveFit::MeanAngleY() const {
+  return MeanAngle(2);
+}
 
 bool TCurveFit::QuartilesX(double& q1, double& q2, double& q3) const {
   q1 = q2 = q3 = 0.0;
@@ -274,8 +288,8 @@ bool TCurveFit::QuartilesY(double& q1, double& q2, double& q3) const {
   return FNumData > 0 && FData.Quartiles(2, 1, 2, FNumData, q1, q2, q3);
 }
 
-void TCurveFit::CalcStatistics(int& NumData, double& MeanX, double& MeanY, double& StdevX,
-                               double& StdevY, double& MeanDiff, double& StdevDiff, double& rxy) const {
+void TCurveFit::CalcStatistics(int& NumData, double& MeanX, double& MeanY, double& StdevX, double& StdevY,
+                               double& MeanDiff, double& StdevDiff, double& rxy) const {
   MeanX = MeanY = StdevX = StdevY = MeanDiff = StdevDiff = rxy = 0.0;
   if (FNumData > 0) {
     MeanX = this->MeanX();

@@ -31,7 +31,9 @@ double PearsonFromSums(Extended n, Extended sx, Extended sy, Extended sxx, Exten
 
 // The one call into the shared singular value decomposition: A (m x n) becomes
 // U, V (n x n) and W (n) receive the rest.
-bool DecomposeSvd(TMatrix& A, TMatrix& V, TVector& W) { return detail::SingValDecompCore(&A, &V, &W); }
+bool DecomposeSvd(TMatrix& A, TMatrix& V, TVector& W) {
+  return detail::SingValDecompCore(&A, &V, &W);
+}
 
 // Least-squares solution c of A c = b (A: m x n design matrix, destroyed).
 // Singular values below 1e-14 times the largest are dropped and reported
@@ -207,8 +209,8 @@ bool TCurveFit::CalcPolyFit(uint8_t nOrder, std::span<double> kArray, double& Fi
   return true;
 }
 
-bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift,
-                                    double& FitQual, bool& NearSingular) const {
+bool TCurveFit::CalcCenteredPolyFit(uint8_t nOrder, std::span<double> kArray, double& XShift, double& FitQual,
+                                    bool& NearSingular) const {
   const int order = nOrder;
   if (kArray.size() < static_cast<size_t>(order) + 1 || FNumData == 0) return false;
   AbortMathProc = false;
@@ -272,8 +274,7 @@ void TCurveFit::CalcAnovaReg(int NumVars, bool IncludeConst, int& dfreg, int& df
   } else {
     dftotal = N;
   }
-  dfres = static_cast<int>(
-      std::clamp<int64_t>(static_cast<int64_t>(dftotal) - NumVars, INT_MIN, INT_MAX));
+  dfres = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(dftotal) - NumVars, INT_MIN, INT_MAX));
   const Extended n = N;
   SSE = static_cast<double>(s.SumDiffq);
   SSR = static_cast<double>(s.sumyq - 2 * m * s.sumy + n * m * m);

@@ -19,11 +19,11 @@ void Enter(TCurveFit& cf, const Pairs& pairs) {
 
 // Every running sum, for comparisons field by field.
 std::vector<Extended> AllSums(const TCurveFitSums& s) {
-  return {s.sumx,     s.sumy,      s.sumxq,     s.sumyq,     s.sumDiff,  s.SumDiffq,  s.sumxy,
-          s.sumx2y,   s.sumxy2,    s.sumx3,     s.sumy3,     s.sumx4,    s.sumy4,     s.sum1byy,
-          s.sum1byxy, s.sum1byyq,  s.sumxbyy,   s.sumybyx,   s.sum1byx,  s.sum1byxq,  s.sumlnx,
-          s.sumlnxlny, s.sumlnxq,  s.sumylny,   s.sumylnx,   s.sumxlnx,  s.sumlnxbyy, s.sumlnybyx,
-          s.sumlny,   s.sumlnyq,   s.sumxlny,   s.sumxqlny,  s.sumyqlnx};
+  return {s.sumx,      s.sumy,     s.sumxq,   s.sumyq,    s.sumDiff, s.SumDiffq,  s.sumxy,
+          s.sumx2y,    s.sumxy2,   s.sumx3,   s.sumy3,    s.sumx4,   s.sumy4,     s.sum1byy,
+          s.sum1byxy,  s.sum1byyq, s.sumxbyy, s.sumybyx,  s.sum1byx, s.sum1byxq,  s.sumlnx,
+          s.sumlnxlny, s.sumlnxq,  s.sumylny, s.sumylnx,  s.sumxlnx, s.sumlnxbyy, s.sumlnybyx,
+          s.sumlny,    s.sumlnyq,  s.sumxlny, s.sumxqlny, s.sumyqlnx};
 }
 
 TEST(CurveFitAccumulator, StartsEmptyWithExtremesAtTheLargestDouble) {
@@ -126,10 +126,10 @@ TEST(CurveFitAccumulator, ErrorIndicatorPerPair) {
     bool xle0, yle0, xeq0, yeq0;
   };
   const Case cases[] = {
-      {2, 3, false, false, false, false},     {0, 5, true, false, true, false},
-      {-2, 5, true, false, false, false},     {3, 1e-31, false, false, false, true},
-      {3, 0, false, true, false, true},       {0, 0, true, true, true, true},
-      {-1, -1, true, true, false, false},     {1e-30, 2, false, false, true, false},
+      {2, 3, false, false, false, false}, {0, 5, true, false, true, false},
+      {-2, 5, true, false, false, false}, {3, 1e-31, false, false, false, true},
+      {3, 0, false, true, false, true},   {0, 0, true, true, true, true},
+      {-1, -1, true, true, false, false}, {1e-30, 2, false, false, true, false},
   };
   for (const Case& c : cases) {
     TCurveFit cf;
@@ -235,7 +235,7 @@ TEST(CurveFitAccumulator, MeanAngle) {
     double expected;
   };
   const Case cases[] = {
-      {{20, 40}, 30},   {{170, 190}, 180}, {{90}, 90},  {{270}, 270},
+      {{20, 40}, 30},    {{170, 190}, 180}, {{90}, 90}, {{270}, 270},
       {{200, 220}, 210}, {{300, 340}, 320}, {{}, 0},
   };
   for (const Case& c : cases) {
