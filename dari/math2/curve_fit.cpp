@@ -83,15 +83,17 @@ void TCurveFit::UpdateSums(double xd, double yd, bool Add) {
 
   const bool xTiny = std::fabs(x) <= kNearZero;
   const bool yTiny = std::fabs(y) <= kNearZero;
+  // Two divisions serve the reciprocal terms of the common case.
+  const Extended rx = x != 0 ? 1 / x : 0.0L, ry = y != 0 ? 1 / y : 0.0L;
   if (yTiny) {
     e.set(cfeYEQ0);
     s.sum1byy += sg * M;
     s.sum1byyq += sg * (M * M);
     s.sumxbyy += sg * (x * M);
   } else {
-    s.sum1byy += sg * (1 / y);
-    s.sum1byyq += sg * (1 / yq);
-    s.sumxbyy += sg * (x / y);
+    s.sum1byy += sg * ry;
+    s.sum1byyq += sg * (ry * ry);
+    s.sumxbyy += sg * (x * ry);
   }
   if (yTiny && xTiny) {
     s.sum1byxy += sg * M;
@@ -102,7 +104,7 @@ void TCurveFit::UpdateSums(double xd, double yd, bool Add) {
     s.sum1byxy += sg * (M / y);
     e.set(cfeXEQ0);
   } else {
-    s.sum1byxy += sg * (1 / (x * y));
+    s.sum1byxy += sg * (rx * ry);
   }
   if (xTiny) {
     e.set(cfeXEQ0);
@@ -110,9 +112,9 @@ void TCurveFit::UpdateSums(double xd, double yd, bool Add) {
     s.sum1byxq += sg * (M * M);
     s.sumybyx += sg * (y * M);
   } else {
-    s.sum1byx += sg * (1 / x);
-    s.sum1byxq += sg * (1 / xq);
-    s.sumybyx += sg * (y / x);
+    s.sum1byx += sg * rx;
+    s.sum1byxq += sg * (rx * rx);
+    s.sumybyx += sg * (y * rx);
   }
   const Extended lnx = x > 0 ? std::log(x) : 0.0L;
   const Extended lny = y > 0 ? std::log(y) : 0.0L;
@@ -125,7 +127,7 @@ void TCurveFit::UpdateSums(double xd, double yd, bool Add) {
     s.sumxlnx += sg * (x * lnx);
     s.sumyqlnx += sg * (yq * lnx);
     if (y != 0)
-      s.sumlnxbyy += sg * (lnx / y);
+      s.sumlnxbyy += sg * (lnx * ry);
     else
       e.set(cfeYEQ0);
     if (y <= 0)
@@ -142,7 +144,7 @@ void TCurveFit::UpdateSums(double xd, double yd, bool Add) {
     s.sumxlny += sg * (x * lny);
     s.sumxqlny += sg * (xq * lny);
     if (x != 0)
-      s.sumlnybyx += sg * (lny / x);
+      s.sumlnybyx += sg * (lny * rx);
     else
       e.set(cfeXEQ0);
   }
