@@ -2,6 +2,7 @@
 // every public class and function of every module.
 #pragma once
 
+#include "dari/platform/bitmap.h"
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
 #include "dari/platform/extended.h"
