@@ -42,6 +42,7 @@
 #include "dari/statis/statis_error.h"
 
 #include "dari/math2/covariance.h"
+#include "dari/math2/curve_fit.h"
 #include "dari/math2/eigen.h"
 #include "dari/math2/math2_error.h"
 
