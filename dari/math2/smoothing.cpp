@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dari/math2/internal/scratch.h"
+#include "dari/math2/internal/window_sum.h"
 #include "dari/math2/math2_error.h"
 
 namespace dari {
@@ -113,29 +114,7 @@ void RunFilter(const char* name, const TVector* src, TVector* dst, const TStretc
   dst->Changed();
 }
 
-// Outputs are computed in blocks: for each window offset the block's running
-// sums are updated together, which keeps every output's own order of additions
-// and lets the compiler vectorise across outputs.
-constexpr size_t kBlock = 256;
-
-// yo[j] = Finish(sum over k = 0..2h of w[k] xw[j + k]), summed in ascending k.
-template <class Finish>
-void WindowSum(const double* xw, double* yo, size_t count, const std::vector<double>& w,
-               Finish finish) {
-  double acc[kBlock];
-  for (size_t b0 = 0; b0 < count; b0 += kBlock) {
-    const size_t n = std::min(kBlock, count - b0);
-    const double* xb = xw + b0;
-    const double w0 = w[0];
-    for (size_t j = 0; j < n; ++j) acc[j] = w0 * xb[j];
-    for (size_t k = 1; k < w.size(); ++k) {
-      const double wk = w[k];
-      const double* xk = xb + k;
-      for (size_t j = 0; j < n; ++j) acc[j] += wk * xk[j];
-    }
-    for (size_t j = 0; j < n; ++j) yo[b0 + j] = finish(acc[j]);
-  }
-}
+constexpr size_t kBlock = detail::kWindowBlock;
 
 // yo[j] = (c0 x(i) + sum over k = 1..h of ck (x(i + k) + x(i - k))) / Norm with
 // x(i) = xw[j + h].
@@ -176,7 +155,7 @@ void MovingAverageSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVec
   const std::vector<double> w(static_cast<size_t>(WinLen), 1.0);
   const double len = WinLen;
   RunFilter(f.Name, SourceVec, DestVec, s, [&](const double* xw, double* yo, size_t count) {
-    WindowSum(xw, yo, count, w, [len](double a) { return a / len; });
+    detail::WindowSum(xw, yo, count, w, [len](double a) { return a / len; });
   });
 }
 
@@ -189,7 +168,7 @@ void WeightedAverageSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TV
   const double len1 = static_cast<double>(WinLen) + 1.0;
   const double scale = 4.0 / (len1 * len1);
   RunFilter(f.Name, SourceVec, DestVec, s, [&](const double* xw, double* yo, size_t count) {
-    WindowSum(xw, yo, count, w, [scale](double a) { return a * scale; });
+    detail::WindowSum(xw, yo, count, w, [scale](double a) { return a * scale; });
   });
 }
 
@@ -211,7 +190,7 @@ void FirstDeriv(const TVector* SourceVec, int FirstIx, int LastIx, TVector* Dest
   for (int k = -s.h; k <= s.h; ++k) w[static_cast<size_t>(k + s.h)] = k;
   const double norm = s.h * (s.h + 1) * (2 * s.h + 1) / 3;
   RunFilter(f.Name, SourceVec, DestVec, s, [&](const double* xw, double* yo, size_t count) {
-    WindowSum(xw, yo, count, w, [norm](double a) { return a / norm; });
+    detail::WindowSum(xw, yo, count, w, [norm](double a) { return a / norm; });
   });
 }
 
