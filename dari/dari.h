@@ -44,7 +44,10 @@
 #include "dari/math2/covariance.h"
 #include "dari/math2/curve_fit.h"
 #include "dari/math2/eigen.h"
+#include "dari/math2/filters.h"
+#include "dari/math2/img_correlation.h"
 #include "dari/math2/math2_error.h"
+#include "dari/math2/smoothing.h"
 
 #include "dari/fourier/fourier.h"
 
