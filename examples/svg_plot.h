@@ -68,6 +68,8 @@ class SvgPlot {
     out << "<text x=\"18\" y=\"" << kTop + kPlotH / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
         << kTop + kPlotH / 2 << ")\">" << yLabel_ << "</text>\n";
     double ly = kTop + 16;
+    out << "<rect x=\"" << Num(kLeft + kPlotW - 178) << "\" y=\"" << Num(kTop + 4) << "\" width=\"172\" height=\""
+        << Num(18.0 * static_cast<double>(series_.size()) + 6) << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#b0b0b0\"/>\n";
     for (const Series& s : series_) {
       const double lx = kLeft + kPlotW - 170;
       out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
