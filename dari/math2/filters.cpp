@@ -82,6 +82,46 @@ void KernelToVector(int NumPoints, TVector* Kernel, const char* Func, Design des
   Kernel->Changed();
 }
 
+
+// The two passes of ChebychevFilter over positions k = 1..e with p coefficient
+// pairs a[1..p], b[1..p]: forward U(k) = A0 x(k - q) + sum over r of
+// (a(r) x(k - q - r) + b(r) U(k - r)) with x(k - q) at x[k + p - 1] and U(k) at
+// u[p + k - 1] (p zeros before and after); backward V(k) = A0 U(k) + sum over r
+// of (a(r) U(k + r) + b(r) V(k + r)) with V(k) at v[k - 1] (p zeros after).
+// P > 0 fixes the number of pairs at compile time so that the inner loops
+// unroll; P = 0 reads it from p.
+template <size_t P>
+void Passes(size_t p, size_t e, double A0, const double* a, const double* b, const double* x,
+            double* u, double* v) {
+  const size_t np = P > 0 ? P : p;
+  for (size_t k = 0; k < e; ++k) {
+    const double* xk = x + k + np;  // x(k + 1 - q)
+    double* uk = u + k + np;        // U(k + 1)
+    double acc = A0 * xk[0];
+    for (size_t r = 1; r <= np; ++r) acc += a[r] * *(xk - r) + b[r] * *(uk - r);
+    *uk = acc;
+  }
+  for (size_t k = e; k-- > 0;) {
+    const double* uk = u + k + np;  // U(k + 1)
+    double* vk = v + k;             // V(k + 1)
+    double acc = A0 * uk[0];
+    for (size_t r = 1; r <= np; ++r) acc += a[r] * uk[r] + b[r] * vk[r];
+    *vk = acc;
+  }
+}
+
+void RecursivePasses(size_t p, size_t e, double A0, const double* a, const double* b,
+                     const double* x, double* u, double* v) {
+  switch (p) {
+    case 2: return Passes<2>(p, e, A0, a, b, x, u, v);
+    case 4: return Passes<4>(p, e, A0, a, b, x, u, v);
+    case 6: return Passes<6>(p, e, A0, a, b, x, u, v);
+    case 8: return Passes<8>(p, e, A0, a, b, x, u, v);
+    case 10: return Passes<10>(p, e, A0, a, b, x, u, v);
+    default: return Passes<0>(p, e, A0, a, b, x, u, v);
+  }
+}
+
 }  // namespace
 
 void CalcSincLPKernel(int NumPoints, double Freq, int WindowType, TVector* Kernel) {
@@ -273,24 +313,9 @@ void ChebychevFilter(const TVector* SourceVec, int FirstIx, int LastIx, TVector*
   std::vector<double> x = detail::MakeScratch<double>(e + p, kFunc);
   const size_t count = std::min(static_cast<size_t>(n), e - q);
   std::copy_n(SourceVec->Storage().begin(), count, x.begin() + static_cast<ptrdiff_t>(q + p));
-  // Forward pass: U(k) at u[p + k - 1], with p zeros before and after.
   std::vector<double> u = detail::MakeScratch<double>(e + 2 * p, kFunc);
-  for (size_t k = 0; k < e; ++k) {
-    const double* xk = x.data() + k + p;  // x(k + 1 - q)
-    double* uk = u.data() + k + p;        // U(k + 1)
-    double acc = A0 * xk[0];
-    for (size_t r = 1; r <= p; ++r) acc += a[r] * xk[-static_cast<ptrdiff_t>(r)] + b[r] * uk[-static_cast<ptrdiff_t>(r)];
-    *uk = acc;
-  }
-  // Backward pass: V(k) at v[k - 1], with p zeros after.
   std::vector<double> v = detail::MakeScratch<double>(e + p, kFunc);
-  for (size_t k = e; k-- > 0;) {
-    const double* uk = u.data() + k + p;  // U(k + 1)
-    double* vk = v.data() + k;            // V(k + 1)
-    double acc = A0 * uk[0];
-    for (size_t r = 1; r <= p; ++r) acc += a[r] * uk[r] + b[r] * vk[r];
-    *vk = acc;
-  }
+  RecursivePasses(p, e, A0, a.data(), b.data(), x.data(), u.data(), v.data());
 
   // Dest[i] = V(i + q) for i = FirstIx..LastIx within DestVec.
   const int last = std::min(LastIx, DestVec->NrOfElem());

@@ -337,7 +337,7 @@ TEST(ChebychevFilter, ZeroPhaseSineAndConstant) {
   };
   const Case cases[] = {
       {4, false, 0.1, 0, 0.05, 0},   {4, false, 0.1, 0, 0.12, 0}, {6, false, 0.2, 0.5, 0.1, 3},
-      {4, true, 0.1, 0, 0.2, 0},     {8, false, 0.1, 2, 0.0, 5},
+      {4, true, 0.1, 0, 0.2, 0},     {8, false, 0.1, 2, 0.0, 5},  {12, false, 0.2, 1, 0.15, 1},
   };
   const int n = 3000;
   for (const Case& tc : cases) {
@@ -383,6 +383,12 @@ TEST(ChebychevFilter, WritesOnlyTheStretchAndWorksInPlace) {
   for (int i = 1; i <= n; ++i) same.SetVal(i, x.Elem(i));
   ChebychevFilter(&same, 1, n, &same, a0, &c);
   for (int i = 1; i <= n; ++i) EXPECT_EQ(same.Elem(i), full.Elem(i)) << i;
+
+  // No coefficient rows: each pass only scales by A0.
+  TMatrix none;
+  none.Resize(2, 0);
+  ChebychevFilter(&x, 1, n, &same, 0.5, &none);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(same.Elem(i), 0.25 * x.Elem(i)) << i;
 
   for (int missing = 0; missing < 3; ++missing)
     EXPECT_EQ(MessageOf([&] {
