@@ -201,11 +201,11 @@ void MovingMedianSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVect
   const size_t len = static_cast<size_t>(WinLen);
   const size_t mid = len / 2;  // 0-based position of the median in a sorted window
 
-  // The window's values other than NaN, kept sorted as it slides. A window that
-  // holds a NaN is evaluated as the reference does: its values in the order
-  // x(i), x(i+1), x(i-1), x(i+2), ... in a scratch vector, the second quartile
-  // of its Quartiles. (Without a NaN that quartile is the middle value of the
-  // sorted window, which is what the sorted window gives directly.)
+  // The window's values other than NaN, kept sorted as it slides: the median is
+  // its middle value. Where a NaN makes the order undefined, the window's values
+  // go into a scratch vector in the order x(i), x(i+1), x(i-1), x(i+2), ... and
+  // the result is the second quartile of its Quartiles (for a window without
+  // NaN and infinities that quartile is the same middle value).
   std::vector<double> sorted = detail::MakeScratch<double>(len, f.Name);
   sorted.clear();
   TVector scratch;
