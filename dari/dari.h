@@ -2,6 +2,7 @@
 // every public class and function of every module.
 #pragma once
 
+#include "dari/platform/bitmap.h"
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
 #include "dari/platform/extended.h"
@@ -46,7 +47,10 @@
 #include "dari/math2/covariance.h"
 #include "dari/math2/curve_fit.h"
 #include "dari/math2/eigen.h"
+#include "dari/math2/filters.h"
+#include "dari/math2/img_correlation.h"
 #include "dari/math2/math2_error.h"
+#include "dari/math2/smoothing.h"
 
 #include "dari/fourier/fourier.h"
 
