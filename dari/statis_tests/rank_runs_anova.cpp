@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dari/base/constants.h"
@@ -157,6 +158,98 @@ double ExactRunsTest(int A, int B, int runs) {
     }
   }
   return static_cast<double>(std::min(p, 1.0L));
+}
+
+namespace {
+
+// Mean and variance (divisor n - 1) of n values, summed in Extended.
+void MeanAndVariance(std::span<const double> x, Extended& mean, Extended& variance) {
+  Extended sum = 0.0L;
+  for (double v : x) sum += v;
+  mean = sum / static_cast<Extended>(x.size());
+  Extended ss = 0.0L;
+  for (double v : x) ss += (v - mean) * (v - mean);
+  variance = ss / static_cast<Extended>(x.size() - 1);
+}
+
+std::span<const double> Values(const TVector* v) {
+  return std::as_const(*v).Storage().first(static_cast<size_t>(v->NrOfElem()));
+}
+
+}  // namespace
+
+double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVersion Version, bool TwoSided,
+                           double& Mean1, double& StdDev1, double& Mean2, double& StdDev2, double& MeanDiff,
+                           double& StdErr, double& t, int& df) {
+  if (!Data1 || !Data2 || Version > ttHeteroScedastic) return -1.0;
+  const std::span<const double> x = Values(Data1), y = Values(Data2);
+  const size_t n1 = x.size(), n2 = y.size();
+  if (n1 < 2 || n2 < 2 || (Version == ttPaired && n1 != n2)) return -1.0;
+  Extended m1 = 0, v1 = 0, m2 = 0, v2 = 0;
+  MeanAndVariance(x, m1, v1);
+  MeanAndVariance(y, m2, v2);
+  Extended diff = m1 - m2, se = 0.0L;
+  if (Version == ttPaired) {
+    std::vector<double> d(n1);
+    for (size_t i = 0; i < n1; ++i) d[i] = x[i] - y[i];
+    Extended vd = 0;
+    MeanAndVariance(d, diff, vd);
+    se = std::sqrt(vd / n1);
+    df = static_cast<int>(n1 - 1);
+  } else if (Version == ttHomoScedastic) {
+    const Extended pooled = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
+    se = std::sqrt(pooled * (1.0L / n1 + 1.0L / n2));
+    df = static_cast<int>(std::min<size_t>(n1 + n2 - 2, INT_MAX));
+  } else {
+    const Extended a = v1 / n1, b = v2 / n2;
+    se = std::sqrt(a + b);
+    const Extended welch = (a + b) * (a + b) / (a * a / (n1 - 1) + b * b / (n2 - 1));
+    // NaN (both variances 0) and values beyond int end at the limits.
+    df = welch >= static_cast<Extended>(INT_MAX) ? INT_MAX : (welch >= 1.0L ? static_cast<int>(welch) : 1);
+  }
+  Mean1 = static_cast<double>(m1);
+  StdDev1 = static_cast<double>(std::sqrt(v1));
+  Mean2 = static_cast<double>(m2);
+  StdDev2 = static_cast<double>(std::sqrt(v2));
+  MeanDiff = static_cast<double>(diff);
+  StdErr = static_cast<double>(se);
+  if (!(se > 0.0L)) return -2.0;
+  t = static_cast<double>(diff / se);
+  if (TwoSided) return std::min(1.0, 2.0 * (1.0 - tDistriIntegral(std::fabs(t), df)));
+  return 1.0 - tDistriIntegral(t, df);
+}
+
+double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVersion Version, bool TwoSided) {
+  double m1 = 0, s1 = 0, m2 = 0, s2 = 0, diff = 0, se = 0, t = 0;
+  int df = 0;
+  return Perform2SampleTTest(Data1, Data2, Version, TwoSided, m1, s1, m2, s2, diff, se, t, df);
+}
+
+double PerformMannWhitneyUTest(const TVector* Data1, const TVector* Data2, bool TwoSided, double& U) {
+  U = 0.0;
+  if (!Data1 || !Data2) return -1.0;
+  const std::span<const double> x = Values(Data1), y = Values(Data2);
+  const int64_t pairs = static_cast<int64_t>(x.size()) * static_cast<int64_t>(y.size());
+  if (pairs > INT_MAX) return -1.0;
+  auto isNaN = [](double v) { return std::isnan(v); };
+  if (std::any_of(x.begin(), x.end(), isNaN) || std::any_of(y.begin(), y.end(), isNaN)) return -1.0;
+  // U by binary searches in the sorted second sample: for each x, the values below it
+  // and the values equal to it.
+  std::vector<double> ys(y.begin(), y.end());
+  std::sort(ys.begin(), ys.end());
+  Extended u = 0.0L;
+  for (double v : x) {
+    const auto lo = std::lower_bound(ys.begin(), ys.end(), v);
+    const auto hi = std::upper_bound(lo, ys.end(), v);
+    u += static_cast<Extended>(lo - ys.begin()) + 0.5L * static_cast<Extended>(hi - lo);
+  }
+  U = static_cast<double>(u);
+  const int nA = static_cast<int>(x.size()), nB = static_cast<int>(y.size());
+  const double total = static_cast<double>(pairs);
+  const double upper = UDistriIntegral(nA, nB, static_cast<int>(std::floor(total - U)));  // P(U' >= U)
+  if (!TwoSided) return upper;
+  const double lower = UDistriIntegral(nA, nB, static_cast<int>(std::floor(U)));  // P(U' <= U)
+  return std::min(1.0, 2.0 * std::min(lower, upper));
 }
 
 bool RunsTest(const TBitFld* Bits, double& p) {

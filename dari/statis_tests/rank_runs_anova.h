@@ -17,9 +17,10 @@
 
 namespace dari {
 
-// Versions of the two-sample t test and scaling modes of the PLS models (declared for the
-// module's callers; the tests that take them are not part of this library yet).
+// Versions of the two-sample t test: paired values, equal variances (pooled), unequal
+// variances (Welch).
 enum TtTestVersion : uint8_t { ttPaired, ttHomoScedastic, ttHeteroScedastic };
+// Scaling modes of the PLS models (declared for the module's callers).
 enum TPLSSclMode : uint8_t { scmCenter, scmStandardize };
 
 // Critical value T of Wilcoxon's signed-rank statistic for n pairs at level alpha
@@ -32,6 +33,29 @@ enum TPLSSclMode : uint8_t { scmCenter, scmStandardize };
 // approximation n(n+1)/4 - z sqrt(n(n+1)(2n+1)/24), rounded. -1 for n < 8,
 // n > 1000000, alpha outside 0.0005 .. 0.2, or a value beyond the integer range.
 int WilcoxonSRQuantile(int n, double alpha, bool TwoSided);
+
+// Two-sample t test of the means of Data1 and Data2. Means and standard deviations
+// (divisor n - 1) of both samples are returned; MeanDiff is mean1 - mean2 (the mean of
+// the differences x_i - y_i when paired), StdErr its standard error, t = MeanDiff/StdErr
+// with df degrees of freedom: n - 1 paired, n1 + n2 - 2 pooled, and for Welch's version
+// the Welch-Satterthwaite value truncated to an integer (at least 1), which errs on the
+// safe side. Result: the p-value, two-sided when TwoSided, else one-sided for
+// mean1 > mean2; -1 for a null vector, fewer than 2 values in a sample (or, paired,
+// samples of different sizes); -2 when the standard error is 0 (the outputs except t and
+// the p-value are written). Outputs are written only when the result is not -1.
+double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVersion Version, bool TwoSided,
+                           double& Mean1, double& StdDev1, double& Mean2, double& StdDev2, double& MeanDiff,
+                           double& StdErr, double& t, int& df);
+// The same test giving the p-value (or the negative code) only.
+double Perform2SampleTTest(const TVector* Data1, const TVector* Data2, TtTestVersion Version, bool TwoSided);
+
+// Mann-Whitney U test (Wilcoxon rank-sum). U := the number of pairs (x from Data1, y from
+// Data2) with x > y, ties counting 1/2. The p-value comes from the null distribution of
+// U (UDistriIntegral: exact up to n1 n2 = 40000, which does not allow for ties): two-sided
+// 2 min(P(U' <= U), P(U' >= U)) at most 1 when TwoSided, else P(U' >= U) (Data1 tends to
+// be larger). -1 (U := 0) for a null vector, a NaN value or n1 n2 beyond the integer
+// range.
+double PerformMannWhitneyUTest(const TVector* Data1, const TVector* Data2, bool TwoSided, double& U);
 
 // Runs test on bits 0..Bits->Size(): a = set bits, b = clear bits, R = changes + 1.
 // With a > 25 or b > 25 the normal approximation (p one-sided in the direction of z;

@@ -79,6 +79,68 @@ TEST(Wilcoxon, NormalApproximationAndInvalidInput) {
   EXPECT_EQ(WilcoxonSRQuantile(20, std::nan(""), true), -1);
 }
 
+// Reference values from scipy's ttest_rel/ttest_ind and, for Welch's version, the
+// Student distribution at the truncated degrees of freedom (6 of 6.915).
+TEST(TTest, ThreeVersions) {
+  auto a = MakeVector({5.1, 4.9, 6.2, 5.8, 6.0, 5.5, 5.3});
+  auto b = MakeVector({4.1, 4.5, 5.0, 4.7, 4.3, 5.2, 4.4});
+  auto c = MakeVector({3.2, 4.1, 3.9, 5.0, 4.4});
+  double m1 = 0, s1 = 0, m2 = 0, s2 = 0, diff = 0, se = 0, t = 0;
+  int df = 0;
+  EXPECT_NEAR(Perform2SampleTTest(a.get(), b.get(), ttPaired, true, m1, s1, m2, s2, diff, se, t, df),
+              0.002001365414151498, 1e-9);
+  EXPECT_NEAR(t, 5.206921662078347, 1e-12);
+  EXPECT_NEAR(diff, 0.9428571428571428, 1e-14);
+  EXPECT_NEAR(se, 0.18107765087458613, 1e-14);
+  EXPECT_EQ(df, 6);
+  EXPECT_NEAR(Perform2SampleTTest(a.get(), b.get(), ttPaired, false), 0.001000682707075749, 1e-9);
+
+  EXPECT_NEAR(Perform2SampleTTest(a.get(), c.get(), ttHomoScedastic, true, m1, s1, m2, s2, diff, se, t, df),
+              0.0014508281079434803, 1e-9);
+  EXPECT_NEAR(t, 4.346801019184565, 1e-12);
+  EXPECT_EQ(df, 10);
+  EXPECT_NEAR(m1, 5.542857142857143, 1e-14);
+  EXPECT_NEAR(s1, 0.47908643220593244, 1e-14);
+  EXPECT_NEAR(m2, 4.12, 1e-14);
+  EXPECT_NEAR(s2, 0.6610597552415365, 1e-14);
+  EXPECT_NEAR(Perform2SampleTTest(a.get(), c.get(), ttHomoScedastic, false), 0.0007254140539717401, 1e-9);
+
+  EXPECT_NEAR(Perform2SampleTTest(a.get(), c.get(), ttHeteroScedastic, true, m1, s1, m2, s2, diff, se, t, df),
+              0.006327421603938844, 1e-9);
+  EXPECT_NEAR(t, 4.104202008682662, 1e-12);
+  EXPECT_EQ(df, 6);
+}
+
+TEST(TTest, InvalidInput) {
+  auto a = MakeVector({1, 2, 3});
+  auto one = MakeVector({4});
+  auto flat = MakeVector({2, 2, 2});
+  EXPECT_EQ(Perform2SampleTTest(a.get(), one.get(), ttHomoScedastic, true), -1.0);
+  EXPECT_EQ(Perform2SampleTTest(nullptr, a.get(), ttHomoScedastic, true), -1.0);
+  EXPECT_EQ(Perform2SampleTTest(a.get(), MakeVector({1, 2}).get(), ttPaired, true), -1.0);
+  EXPECT_EQ(Perform2SampleTTest(flat.get(), flat.get(), ttHeteroScedastic, true), -2.0);
+  EXPECT_EQ(Perform2SampleTTest(a.get(), a.get(), ttPaired, true), -2.0);
+}
+
+TEST(MannWhitney, ExactPValues) {
+  // scipy's exact test: U = 24, two-sided 0.12554, greater 0.06277, less 0.95887.
+  auto x = MakeVector({1.1, 2.3, 3.5, 8.0, 9.1, 7.7});
+  auto y = MakeVector({0.5, 1.0, 2.0, 2.9, 4.2});
+  double U = 0;
+  EXPECT_NEAR(PerformMannWhitneyUTest(x.get(), y.get(), true, U), 0.12554112554112554, 1e-12);
+  EXPECT_EQ(U, 24.0);
+  EXPECT_NEAR(PerformMannWhitneyUTest(x.get(), y.get(), false, U), 0.06277056277056277, 1e-12);
+  EXPECT_NEAR(PerformMannWhitneyUTest(y.get(), x.get(), false, U), 0.958874458874459, 1e-12);
+  EXPECT_EQ(U, 6.0);
+  // Ties count one half: 1 > 0.5 and 1 = 1 in the pairs with 0.5 and 1.
+  auto one = MakeVector({1, 1});
+  auto two = MakeVector({0.5, 1, 3});
+  PerformMannWhitneyUTest(one.get(), two.get(), true, U);
+  EXPECT_EQ(U, 3.0);
+  EXPECT_EQ(PerformMannWhitneyUTest(one.get(), nullptr, true, U), -1.0);
+  EXPECT_EQ(PerformMannWhitneyUTest(one.get(), MakeVector({std::nan("")}).get(), true, U), -1.0);
+}
+
 TEST(Runs, ExactDistribution) {
   struct Case {
     int a, b, runs;
