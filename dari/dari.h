@@ -52,6 +52,11 @@
 #include "dari/math2/math2_error.h"
 #include "dari/math2/smoothing.h"
 
+#include "dari/statis_tests/cross_validator.h"
+#include "dari/statis_tests/outlier_normality.h"
+#include "dari/statis_tests/rand_gen.h"
+#include "dari/statis_tests/rank_runs_anova.h"
+
 #include "dari/fourier/fourier.h"
 
 #include "dari/wavelet/wavelet.h"
