@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "dari/base/constants.h"
 #include "dari/base/crc32.h"
@@ -33,13 +34,19 @@ TBlock3 MakeBlock(const TMat3D& M, int LowCol, int HighCol, int LowRow, int High
 }
 
 // Calls F(run) for the contiguous layer run of every (column, row) of the
-// block, in the default order; run points at layer l0.
+// block, in the default order; run points at layer l0. F may step the global
+// progress; should a feedback procedure resize the array, the walk stops.
 template <class F>
 void ForEachRun(const TMat3D& M, const TBlock3& B, F f) {
   const double* base = M.Storage().data();
+  const size_t size = M.Storage().size();
   const int64_t ny = M.NrOfRows(), nz = M.NrOfLayers();
   for (int c = B.c0; c <= B.c1; ++c)
-    for (int r = B.r0; r <= B.r1; ++r) f(base + ((c - 1) * ny + (r - 1)) * nz + (B.l0 - 1));
+    for (int r = B.r0; r <= B.r1; ++r) {
+      f(base + ((c - 1) * ny + (r - 1)) * nz + (B.l0 - 1));
+      if (M.Storage().data() != base || M.Storage().size() != size || M.NrOfRows() != ny || M.NrOfLayers() != nz)
+        return;
+    }
 }
 
 }  // namespace
@@ -150,6 +157,8 @@ double TMat3D::Percentile(double prob, int LowCol, int HighCol, int LowRow, int 
                           int HighLayer) const {
   prob = detail::ClampProb(prob);
   const TBlock3 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
+  // The selection indexes with int.
+  if (B.Count() > std::numeric_limits<int>::max()) detail::RaiseMatrixNoMemory(Name());
   std::vector<double> values = detail::AllocMatrixBlock<double>(Name(), B.Count(), 1);
   double* out = values.data();
   ForEachRun(*this, B, [&](const double* x) { out = std::copy(x, x + B.Layers(), out); });

@@ -51,16 +51,21 @@ inline int64_t Offset(int64_t nx, int64_t ny, int64_t nz, int c, int r, int l, i
 
 // Calls f(run, l, t, r) for the contiguous run of B.Cols() values of every row
 // of the block, in storage order (time slot, layer, row), and then
-// plane(doneIndex) after each (time slot, layer) plane.
+// plane(doneIndex) after each (time slot, layer) plane. plane may call event
+// handlers; should one of them resize the array, the walk stops there.
 template <class F, class P>
 void ForEachRun(const TMat4D& M, const TBlock4& B, F f, P plane) {
   const double* base = M.Storage().data();
+  const size_t size = M.Storage().size();
   const int64_t nx = M.NrOfColumns(), ny = M.NrOfRows(), nz = M.NrOfLayers();
   int64_t done = 0;
   for (int t = B.t0; t <= B.t1; ++t)
     for (int l = B.l0; l <= B.l1; ++l) {
       for (int r = B.r0; r <= B.r1; ++r) f(base + Offset(nx, ny, nz, B.c0, r, l, t), l, t, r);
       plane(++done);
+      if (M.Storage().data() != base || M.Storage().size() != size || M.NrOfColumns() != nx ||
+          M.NrOfRows() != ny || M.NrOfLayers() != nz)
+        return;
     }
 }
 
@@ -342,7 +347,7 @@ void ReduceLayers(const TMat4D& M, TLayerReduction Kind, TMatrix* DestMat, const
   std::vector<double> acc2;
   std::fill(acc.begin(), acc.end(), start);
   if (Kind == lrStdDev) acc2 = detail::AllocMatrixBlock<double>(M.Name(), pixels, 1);
-  DestMat->ResizeAndClear(cols, rows);
+  detail::TPairProgress progress(pixels);
   ForEachRun(
       M, B,
       [&](const double* x, int, int, int r) {
@@ -367,9 +372,12 @@ void ReduceLayers(const TMat4D& M, TLayerReduction Kind, TMatrix* DestMat, const
           }
         }
       },
-      [](int64_t) {});
+      [&](int64_t done) { progress.AdvanceShare(pixels, done, B.Planes()); });
+  // DestMat's own handlers run while it is resized; no handler runs after the
+  // size check, so the writes stay inside it.
+  DestMat->ResizeAndClear(cols, rows);
+  if (DestMat->NrOfColumns() != cols || DestMat->NrOfRows() != rows) return;
   const double n = static_cast<double>(B.Planes());
-  detail::TPairProgress progress(pixels);
   for (int c = 0; c < cols; ++c) {
     double* dest = DestMat->ColPtr(c + 1);
     for (int r = 0; r < rows; ++r) {
@@ -383,7 +391,6 @@ void ReduceLayers(const TMat4D& M, TLayerReduction Kind, TMatrix* DestMat, const
         v = radicand > 0.0 ? std::sqrt(radicand) : 0.0;
       }
       dest[r] = v;
-      progress.Advance(1);
     }
   }
   DestMat->Changed();
@@ -493,6 +500,7 @@ bool TMat4D::Transpose() {
       for (int r = 0; r < ny; ++r) dst[r] = src[static_cast<size_t>(r) * static_cast<size_t>(nx)];
     }
     percent.Advance(ny);
+    if (FData.size() != block.size() || FNumX != nx || FNumY != ny) return false;  // resized by a handler
   }
   // Second pass over the new columns: the copy is complete, the array is
   // replaced only when no abort arrives here either.
@@ -500,6 +508,7 @@ bool TMat4D::Transpose() {
     if (AbortMathProc) return false;
     percent.Advance(nx);
   }
+  if (FData.size() != block.size() || FNumX != nx || FNumY != ny) return false;
   Install(block, ny, nx, FNumZ, FNumT);
   Changed();
   return true;
@@ -568,10 +577,8 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int SrcLowCol, int SrcHighCol, in
     }
     const int64_t sx = MatSource->FNumX, sy = MatSource->FNumY, sz = MatSource->FNumZ;
     const size_t run = static_cast<size_t>(c1 - c0 + 1);
-    const int64_t planes = (t1 - t0 + 1) * (l1 - l0 + 1);
-    int64_t done = 0;
     for (int64_t t = t0; t <= t1; ++t)
-      for (int64_t l = l0; l <= l1; ++l) {
+      for (int64_t l = l0; l <= l1; ++l)
         for (int64_t r = r0; r <= r1; ++r) {
           const double* from = src + Offset(sx, sy, sz, static_cast<int>(c0), static_cast<int>(r),
                                             static_cast<int>(l), static_cast<int>(t));
@@ -579,10 +586,9 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int SrcLowCol, int SrcHighCol, in
                     FData.data() + Index(static_cast<int>(c0 + dc), static_cast<int>(r + dr),
                                          static_cast<int>(l + dl), static_cast<int>(t + dt)));
         }
-        progress.AdvanceShare(B.Pairs(), ++done, planes);
-      }
   }
-  progress.AdvanceShare(B.Pairs(), 1, 1);
+  // The steps come after the copy: a feedback procedure may then do anything.
+  progress.Advance(B.Pairs());
   Changed();
 }
 
@@ -631,7 +637,7 @@ void TMat4D::CopyTimeSlotToMat3D(TMat3D* DestMat, int LowCol, int HighCol, int L
   for (int c = LowCol; c <= HighCol; ++c)
     for (int r = LowRow; r <= HighRow; ++r)
       for (int l = LowLay; l <= HighLay; ++l)
-        DestMat->SetVal(c - LowCol + 1, r - LowRow + 1, l - LowLay + 1, FData[Index(c, r, l, TimeSlot)]);
+        DestMat->SetVal(c - LowCol + 1, r - LowRow + 1, l - LowLay + 1, GetVal(c, r, l, TimeSlot));
 }
 
 void TMat4D::CopyMat3DToTimeSlot(const TMat3D* SrcMat, int SrcLowCol, int SrcHighCol, int SrcLowRow, int SrcHighRow,
@@ -664,7 +670,7 @@ void TMat4D::CopyLayerToMatrix(TMatrix* DestMat, int LowCol, int HighCol, int Lo
   DestMat->Resize(HighCol - LowCol + 1, HighRow - LowRow + 1);
   for (int c = LowCol; c <= HighCol; ++c)
     for (int r = LowRow; r <= HighRow; ++r)
-      DestMat->SetVal(c - LowCol + 1, r - LowRow + 1, FData[Index(c, r, Layer, TimeSlot)]);
+      DestMat->SetVal(c - LowCol + 1, r - LowRow + 1, GetVal(c, r, Layer, TimeSlot));
 }
 
 void TMat4D::CopyMatrixToLayer(const TMatrix* SrcMat, int SrcLowCol, int SrcHighCol, int SrcLowRow, int SrcHighRow,

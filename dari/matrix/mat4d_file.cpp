@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 
 #include "dari/matrix/internal/array_progress.h"
 #include "dari/matrix/internal/matrix_base.h"
@@ -162,20 +163,25 @@ void SelectSlots(const std::string& Name, int& Start, int& End, int N) {
   if (End < Start) std::swap(Start, End);
 }
 
-// Writes Count values from Src as records starting at record First, the first
-// Lead values of that record being Head[0..Lead-1]; the tail of the last record
-// is 0. Percent steps per value written from Src.
-void WriteValues(TFileStream& F, const std::string& Name, int64_t First, const double* Head, int64_t Lead,
-                 const double* Src, int64_t Count, detail::TPercentSteps& Percent) {
-  std::vector<uint8_t> buf = ByteBuffer(Name, kChunkValues);
+// Writes Count values of M's storage from offset From on as records starting
+// at record First, the first Lead values of that record being Head[0..Lead-1];
+// the tail of the last record is 0. Percent steps per value written from M.
+// The storage is looked up again after every step, so a handler that resizes
+// M cannot make the writer read outside it (values it no longer has are 0).
+void WriteValues(TFileStream& F, const TMat4D& M, int64_t First, const double* Head, int64_t Lead, int64_t From,
+                 int64_t Count, detail::TPercentSteps& Percent) {
+  std::vector<uint8_t> buf = ByteBuffer(M.Name(), kChunkValues);
   F.Seek(First * kRecordSize, soBeginning);
-  int64_t pos = 0;  // values of the sequence (Head then Src) encoded so far
+  int64_t pos = 0;  // values of the sequence (Head then M's values) encoded so far
   const int64_t total = Lead + Count;
   while (pos < total) {
     const int64_t n = std::min(kChunkValues, total - pos);
+    const std::span<const double> src = M.Storage();
+    const int64_t have = static_cast<int64_t>(src.size()) - From;  // values of M still there
     for (int64_t i = 0; i < n; ++i) {
       const int64_t v = pos + i;
-      PutLE64(&buf[static_cast<size_t>(i) * 8], v < Lead ? Head[v] : Src[v - Lead]);
+      const double x = v < Lead ? Head[v] : (v - Lead < have ? src[static_cast<size_t>(From + v - Lead)] : 0.0);
+      PutLE64(&buf[static_cast<size_t>(i) * 8], x);
     }
     // The last chunk is padded with zeros to a whole record.
     const int64_t whole = (n + kValuesPerRecord - 1) / kValuesPerRecord * kValuesPerRecord;
@@ -196,7 +202,7 @@ void TMat4D::SaveBinary(const std::string& FName, int TSlotStart, int TSlotEnd) 
   const std::vector<uint8_t> header = EncodeHeader(FNumX, FNumY, FNumZ, slots, FDataID);
   F.WriteBuffer(header.data(), kRecordSize);
   detail::TPercentSteps percent(FOnPercentDone, const_cast<TMat4D*>(this), count);
-  WriteValues(F, Name(), 1, nullptr, 0, FData.data() + Index(1, 1, 1, TSlotStart), count, percent);
+  WriteValues(F, *this, 1, nullptr, 0, static_cast<int64_t>(Index(1, 1, 1, TSlotStart)), count, percent);
 }
 
 void TMat4D::AppendToBinaryFile(const std::string& FName, int TSlotStart, int TSlotEnd) const {
@@ -226,7 +232,8 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int TSlotStart, int TS
     for (int64_t i = 0; i < lead; ++i) head[static_cast<size_t>(i)] = GetLE64(&bytes[static_cast<size_t>(i) * 8]);
   }
   detail::TPercentSteps percent(FOnPercentDone, const_cast<TMat4D*>(this), count);
-  WriteValues(F, Name(), 1 + full, head.data(), lead, FData.data() + Index(1, 1, 1, TSlotStart), count, percent);
+  WriteValues(F, *this, 1 + full, head.data(), lead, static_cast<int64_t>(Index(1, 1, 1, TSlotStart)), count,
+              percent);
 }
 
 void TMat4D::LoadBinary(const std::string& FName, int TSlotStart, int TSlotEnd) {
@@ -338,14 +345,13 @@ std::vector<double> ReadLayerValues(const std::string& FName, const std::string&
 
 void TMat4D::ReadLayer(const std::string& FName, int Layer, int TSlot) {
   THeader h;
-  const std::vector<double> values = ReadLayerValues(
-      FName, Name(), Layer, TSlot, h,
-      [&](const THeader& hd) {
-        if (Layer > FNumZ) RaiseError("specified layer beyond data range");
-        if (TSlot > FNumT) RaiseError("specified time slot beyond data range");
-        if (hd.X > FNumX || hd.Y > FNumY) RaiseError("X,Y,Z of matrices do not match");
-      },
-      &FOnPercentDone, this);
+  auto fits = [&](const THeader& hd) {
+    if (Layer > FNumZ) RaiseError("specified layer beyond data range");
+    if (TSlot > FNumT) RaiseError("specified time slot beyond data range");
+    if (hd.X > FNumX || hd.Y > FNumY) RaiseError("X,Y,Z of matrices do not match");
+  };
+  const std::vector<double> values = ReadLayerValues(FName, Name(), Layer, TSlot, h, fits, &FOnPercentDone, this);
+  fits(h);  // again: a percent handler may have resized the array
   for (int r = 1; r <= h.Y; ++r) {
     const double* src = values.data() + static_cast<int64_t>(r - 1) * h.X;
     std::copy(src, src + h.X, FData.data() + Index(1, r, Layer, TSlot));

@@ -98,6 +98,21 @@ TEST_F(Mat4DFile, SaveWritesHeaderAndWholeRecordsWithZeroPadding) {
   EXPECT_EQ(percents.back(), 100);
 }
 
+TEST_F(Mat4DFile, SaveSurvivesAPercentHandlerThatShrinksTheArray) {
+  TMat4D m;
+  FillSequence(m, 64, 64, 4, 4);
+  m.SetOnPercentDone([&m](TObject*, int p) {
+    if (p == 50) m.Resize(1, 1, 1, 1);
+  });
+  const std::string f = Path("shrink.bin");
+  m.SaveBinary(f, 0, 0);
+  // The header and the values written before the shrink are those of the old array.
+  const Bytes b = ReadAll(f);
+  EXPECT_EQ(Int32At(b, 12), 4);
+  EXPECT_EQ(Value(b, 0), 1.0);
+  EXPECT_EQ(b.size(), 4096u * (1 + 64 * 64 * 4 * 4 / 512));
+}
+
 TEST_F(Mat4DFile, RecordCountFollowsTheNumberOfValues) {
   const struct {
     int x, y, z, t;

@@ -502,6 +502,35 @@ TEST(Mat4DExchange, IndicesOutsideRaiseTheirDimensionsError) {
   }
 }
 
+TEST(Mat4DEvents, HandlersThatResizeTheArrayCannotMakeItReachOutside) {
+  // Each operation calls a handler mid-way that shrinks the array; the
+  // operation must stay inside the storage (checked under the sanitizers).
+  const struct {
+    const char* name;
+    std::function<void(TMat4D&)> op;
+  } cases[] = {
+      {"Cut", [](TMat4D& m) { m.Cut(0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"Transpose", [](TMat4D& m) { EXPECT_FALSE(m.Transpose()); }},
+      {"CRCofData", [](TMat4D& m) { m.CRCofData(); }},
+  };
+  for (const auto& tc : cases) {
+    TMat4D m;
+    FillPattern(m, 20, 10, 3, 3);
+    m.SetOnPercentDone([&m](TObject*, int) { m.Resize(1, 1, 1, 1); });
+    tc.op(m);
+    SUCCEED() << tc.name;
+  }
+  TMat4D m;
+  FillPattern(m, 20, 10, 3, 3);
+  MathFeedBackProc = [&m](double) { m.Resize(2, 1, 1, 1); };
+  double lo, hi;
+  m.MinMax(0, 0, 0, 0, 0, 0, 0, 0, lo, hi);
+  FillPattern(m, 20, 10, 3, 3);
+  TMatrix dest;
+  m.MeanOfLayersToMatrix(&dest, 0, 0, 0, 0, 0, 0, 0, 0);
+  MathFeedBackProc = nullptr;
+}
+
 TEST(Mat4DAddressing, LinearAddressesInsideOneTimeSlot) {
   TMat4D m;
   m.Resize(3, 2, 4, 2);
