@@ -7,10 +7,11 @@
 #include "dari/base/constants.h"
 #include "dari/base/crc32.h"
 #include "dari/base/range.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/math1/random.h"
 #include "dari/matrix/internal/array_progress.h"
 #include "dari/matrix/internal/matrix_base.h"
-#include "dari/matrix/internal/range_stats.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
@@ -159,7 +160,8 @@ double TMat3D::Percentile(double prob, int LowCol, int HighCol, int LowRow, int 
   const TBlock3 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
   // The selection indexes with int.
   if (B.Count() > std::numeric_limits<int>::max()) detail::RaiseMatrixNoMemory(Name());
-  std::vector<double> values = detail::AllocMatrixBlock<double>(Name(), B.Count(), 1);
+  std::vector<double> values =
+      detail::ScratchBuffer<double>(static_cast<uint64_t>(B.Count()), [this] { detail::RaiseMatrixNoMemory(Name()); });
   double* out = values.data();
   ForEachRun(*this, B, [&](const double* x) { out = std::copy(x, x + B.Layers(), out); });
   return detail::RankSelect(values, prob);
@@ -171,7 +173,8 @@ double TMat3D::Percentile(double prob, int LowCol, int HighCol, int LowRow, int 
   const TBlock3 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
   if (SampleSize <= 0 || SampleSize >= B.Count())
     return Percentile(prob, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer);
-  std::vector<double> drawn = detail::AllocMatrixBlock<double>(Name(), SampleSize, 1);
+  std::vector<double> drawn =
+      detail::ScratchBuffer<double>(static_cast<uint64_t>(SampleSize), [this] { detail::RaiseMatrixNoMemory(Name()); });
   RandomizeFromClock();
   for (double& v : drawn) {
     const int c = B.c0 + UniformRandomInt(B.Cols());

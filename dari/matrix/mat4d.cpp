@@ -4,6 +4,7 @@
 #include "dari/matrix/mat4d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,12 +14,12 @@
 #include "dari/base/crc32.h"
 #include "dari/base/progress.h"
 #include "dari/base/range.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/math1/random.h"
 #include "dari/matrix/internal/array_progress.h"
 #include "dari/matrix/internal/matrix_base.h"
-#include "dari/matrix/internal/range_stats.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/uniform_random.h"
-#include "dari/vector/internal/lane_sum.h"
 
 namespace dari {
 namespace {
@@ -49,55 +50,85 @@ inline int64_t Offset(int64_t nx, int64_t ny, int64_t nz, int c, int r, int l, i
   return ((static_cast<int64_t>(t - 1) * nz + (l - 1)) * ny + (r - 1)) * nx + (c - 1);
 }
 
+// Stops a walk when a handler has resized the array (its storage moved or changed).
+struct TStorageWatch {
+  const TMat4D& M;
+  const double* Base = M.Storage().data();
+  size_t Size = M.Storage().size();
+  int Nx = M.NrOfColumns(), Ny = M.NrOfRows(), Nz = M.NrOfLayers();
+  bool Changed() const {
+    return M.Storage().data() != Base || M.Storage().size() != Size || M.NrOfColumns() != Nx ||
+           M.NrOfRows() != Ny || M.NrOfLayers() != Nz;
+  }
+};
+
 // Calls f(run, l, t, r) for the contiguous run of B.Cols() values of every row
 // of the block, in storage order (time slot, layer, row), and then
 // plane(doneIndex) after each (time slot, layer) plane. plane may call event
 // handlers; should one of them resize the array, the walk stops there.
 template <class F, class P>
 void ForEachRun(const TMat4D& M, const TBlock4& B, F f, P plane) {
+  const TStorageWatch watch{M};
   const double* base = M.Storage().data();
-  const size_t size = M.Storage().size();
   const int64_t nx = M.NrOfColumns(), ny = M.NrOfRows(), nz = M.NrOfLayers();
   int64_t done = 0;
   for (int t = B.t0; t <= B.t1; ++t)
     for (int l = B.l0; l <= B.l1; ++l) {
       for (int r = B.r0; r <= B.r1; ++r) f(base + Offset(nx, ny, nz, B.c0, r, l, t), l, t, r);
       plane(++done);
-      if (M.Storage().data() != base || M.Storage().size() != size || M.NrOfColumns() != nx ||
-          M.NrOfRows() != ny || M.NrOfLayers() != nz)
-        return;
+      if (watch.Changed()) return;
     }
 }
 
-// Sum and sum of squares of the block: each row run in eight lanes, the runs
-// added in storage order. Global progress as the planes are done.
+// Calls f(run) for every (time slot, layer) plane of the block, in storage
+// order: a run of B.Rows() pieces of B.Cols() contiguous values, NrOfColumns
+// apart. after(doneIndex) follows each plane and may call event handlers.
+template <class F, class P>
+void ForEachPlane(const TMat4D& M, const TBlock4& B, F f, P after) {
+  const TStorageWatch watch{M};
+  const int64_t nx = M.NrOfColumns(), ny = M.NrOfRows(), nz = M.NrOfLayers();
+  int64_t done = 0;
+  for (int t = B.t0; t <= B.t1; ++t)
+    for (int l = B.l0; l <= B.l1; ++l) {
+      f(detail::TRun<double>{M.Storage().data() + Offset(nx, ny, nz, B.c0, B.r0, l, t), B.Cols(), 1, B.Rows(), nx});
+      after(++done);
+      if (watch.Changed()) return;
+    }
+}
+
+// Sum and sum of squares of the block, plane by plane (eight lanes within a
+// plane, the planes added in storage order). Global progress as planes are done.
 void BlockSumSq(const TMat4D& M, const TBlock4& B, double& S, double& Q) {
   S = 0.0;
   Q = 0.0;
   detail::TPairProgress progress(B.Pairs());
-  ForEachRun(
+  ForEachPlane(
       M, B,
-      [&](const double* x, int, int, int) {
-        const auto sq = detail::LaneSums<double, 2>(B.Cols(), [x](std::ptrdiff_t i) {
-          return std::array<double, 2>{x[i], x[i] * x[i]};
-        });
+      [&](const detail::TRun<double>& plane) {
+        const std::array<double, 2> sq = detail::RunSumSq(plane);
         S += sq[0];
         Q += sq[1];
       },
       [&](int64_t done) { progress.AdvanceShare(B.Pairs(), done, B.Planes()); });
 }
 
+// Raises the array's "not enough memory on heap".
+auto NoMemory(const TMat4D& M) {
+  return [&M] { detail::RaiseMatrixNoMemory(M.Name()); };
+}
+
 // The block's values in storage order; the memory error when they cannot be held.
 std::vector<double> CopyBlock(const TMat4D& M, const TBlock4& B) {
   if (B.Count() > std::numeric_limits<int>::max()) detail::RaiseMatrixNoMemory(M.Name());
-  std::vector<double> values = detail::AllocMatrixBlock<double>(M.Name(), B.Count(), 1);
+  std::vector<double> values = detail::ScratchBuffer<double>(static_cast<uint64_t>(B.Count()), NoMemory(M));
   double* out = values.data();
   ForEachRun(
       M, B, [&](const double* x, int, int, int) { out = std::copy(x, x + B.Cols(), out); }, [](int64_t) {});
   return values;
 }
 
-// 0-based rank of a percentile among n values, prob already clamped.
+// The 0-based rank detail::RankSelect selects among n values (prob already
+// clamped), needed before the selection to test the frequent-value shortcut.
 int RankOf(int64_t n, double prob) {
   int64_t k = RoundToInt64Saturated(static_cast<double>(n) * prob / 100.0);
   return static_cast<int>(std::clamp<int64_t>(k, 0, n - 1));
@@ -230,13 +261,13 @@ void TMat4D::MinMax(int LowCol, int HighCol, int LowRow, int HighRow, int LowLay
   const TBlock4 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   detail::TPairProgress progress(B.Pairs());
   double lo = Minimum, hi = Maximum;
-  ForEachRun(
+  ForEachPlane(
       *this, B,
-      [&](const double* x, int, int, int) {
-        for (int i = 0; i < B.Cols(); ++i) {
-          if (x[i] < lo) lo = x[i];
-          if (x[i] > hi) hi = x[i];
-        }
+      [&](const detail::TRun<double>& plane) {
+        detail::ForEachInRun(plane, [&](double x) {
+          if (x < lo) lo = x;
+          if (x > hi) hi = x;
+        });
       },
       [&](int64_t done) { progress.AdvanceShare(B.Pairs(), done, B.Planes()); });
   Minimum = lo;
@@ -248,9 +279,7 @@ void TMat4D::MeanVar(int LowCol, int HighCol, int LowRow, int HighRow, int LowLa
   const TBlock4 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   double S, Q;
   BlockSumSq(*this, B, S, Q);
-  const double n = static_cast<double>(B.Count());
-  Mean = S / n;
-  Variance = B.Count() < 3 ? 1.0 : (Q - S * S / n) / (n - 1.0);
+  detail::MeanVarFromSums(B.Count(), S, Q, detail::TMeanVarRule{}, Mean, Variance);
 }
 
 double TMat4D::Sum(int LowCol, int HighCol, int LowRow, int HighRow, int LowLayer, int HighLayer, int LowTimeSlot,
@@ -273,10 +302,10 @@ int TMat4D::CountValues(int LowCol, int HighCol, int LowRow, int HighRow, int Lo
                         int LowTimeslot, int HighTimeslot, double RangeLow, double RangeHigh) const {
   const TBlock4 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeslot, HighTimeslot);
   int64_t count = 0;
-  ForEachRun(
+  ForEachPlane(
       *this, B,
-      [&](const double* x, int, int, int) {
-        for (int i = 0; i < B.Cols(); ++i) count += (x[i] >= RangeLow && x[i] <= RangeHigh) ? 1 : 0;
+      [&](const detail::TRun<double>& plane) {
+        detail::ForEachInRun(plane, [&](double x) { count += (x >= RangeLow && x <= RangeHigh) ? 1 : 0; });
       },
       [](int64_t) {});
   return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max()));
@@ -320,7 +349,7 @@ double TMat4D::Percentile(double prob, int LowCol, int HighCol, int LowRow, int 
   const TBlock4 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
   if (SampleSize <= 0 || SampleSize >= B.Count())
     return Percentile(prob, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
-  std::vector<double> drawn = detail::AllocMatrixBlock<double>(Name(), SampleSize, 1);
+  std::vector<double> drawn = detail::ScratchBuffer<double>(static_cast<uint64_t>(SampleSize), NoMemory(*this));
   RandomizeFromClock();
   for (double& v : drawn) {
     const int c = B.c0 + UniformRandomInt(B.Cols());
@@ -343,10 +372,9 @@ void ReduceLayers(const TMat4D& M, TLayerReduction Kind, TMatrix* DestMat, const
   const int64_t pixels = B.Pairs();
   const double start = Kind == lrMax ? -static_cast<double>(uc_MaxReal)
                                      : (Kind == lrMin ? static_cast<double>(uc_MaxReal) : 0.0);
-  std::vector<double> acc = detail::AllocMatrixBlock<double>(M.Name(), pixels, 1);
+  std::vector<double> acc = detail::ScratchBuffer<double>(static_cast<uint64_t>(pixels), NoMemory(M), start);
   std::vector<double> acc2;
-  std::fill(acc.begin(), acc.end(), start);
-  if (Kind == lrStdDev) acc2 = detail::AllocMatrixBlock<double>(M.Name(), pixels, 1);
+  if (Kind == lrStdDev) acc2 = detail::ScratchBuffer<double>(static_cast<uint64_t>(pixels), NoMemory(M));
   detail::TPairProgress progress(pixels);
   ForEachRun(
       M, B,
@@ -571,8 +599,7 @@ void TMat4D::CopyFrom(const TMat4D* MatSource, int SrcLowCol, int SrcHighCol, in
     std::vector<double> snapshot;
     const double* src = MatSource->FData.data();
     if (MatSource == this) {
-      snapshot = detail::AllocMatrixBlock<double>(Name(), static_cast<int64_t>(FData.size()), 1);
-      std::copy(FData.begin(), FData.end(), snapshot.begin());
+      snapshot = detail::RaiseOnAllocFailure(NoMemory(*this), [&] { return FData; });
       src = snapshot.data();
     }
     const int64_t sx = MatSource->FNumX, sy = MatSource->FNumY, sz = MatSource->FNumZ;

@@ -11,6 +11,7 @@
 #include "dari/matrix/internal/array_progress.h"
 #include "dari/matrix/internal/matrix_base.h"
 #include "dari/matrix/mat4d.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/streams.h"
 
 namespace dari {
@@ -117,11 +118,7 @@ int64_t RecordsFor(int64_t Values) { return 1 + (Values + kValuesPerRecord - 1) 
 
 // Scratch bytes for Values encoded values, or the memory error.
 std::vector<uint8_t> ByteBuffer(const std::string& Name, int64_t Values) {
-  try {
-    return std::vector<uint8_t>(static_cast<size_t>(Values) * 8);
-  } catch (const std::bad_alloc&) {
-    detail::RaiseMatrixNoMemory(Name);
-  }
+  return detail::ScratchBuffer<uint8_t>(static_cast<uint64_t>(Values) * 8, [&Name] { detail::RaiseMatrixNoMemory(Name); });
 }
 
 }  // namespace
@@ -224,9 +221,11 @@ void TMat4D::AppendToBinaryFile(const std::string& FName, int TSlotStart, int TS
   F.WriteBuffer(rec.data(), kRecordSize);
   // The values already in the partly filled last record are written again in front.
   const int64_t full = h.Values / kValuesPerRecord, lead = h.Values % kValuesPerRecord;
-  std::vector<double> head(static_cast<size_t>(lead));
+  std::vector<double> head = detail::ScratchBuffer<double>(static_cast<uint64_t>(lead), [this] {
+    detail::RaiseMatrixNoMemory(Name());
+  });
   if (lead > 0) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(lead) * 8);
+    std::vector<uint8_t> bytes = ByteBuffer(Name(), lead);
     F.Seek((1 + full) * kRecordSize, soBeginning);
     F.ReadBuffer(bytes.data(), lead * 8);
     for (int64_t i = 0; i < lead; ++i) head[static_cast<size_t>(i)] = GetLE64(&bytes[static_cast<size_t>(i) * 8]);
@@ -327,7 +326,8 @@ std::vector<double> ReadLayerValues(const std::string& FName, const std::string&
   if (Layer < 1 || Layer > h.Z) throw DARIMatrixError(ComponentMessage(Name, "specified layer beyond data range"));
   check(h);
   const int64_t plane = static_cast<int64_t>(h.X) * h.Y;
-  std::vector<double> values = detail::AllocMatrixBlock<double>(Name, plane, 1);
+  std::vector<double> values =
+      detail::ScratchBuffer<double>(static_cast<uint64_t>(plane), [&Name] { detail::RaiseMatrixNoMemory(Name); });
   std::vector<uint8_t> buf = ByteBuffer(Name, std::min(kChunkValues, plane));
   const TOnPercentDoneEvent none;
   detail::TPercentSteps percent(Percent != nullptr ? *Percent : none, Sender, plane);
@@ -362,16 +362,14 @@ void TMat4D::ReadLayer(const std::string& FName, int Layer, int TSlot, TDouble2D
   THeader h;
   const std::vector<double> values =
       ReadLayerValues(FName, Name(), Layer, TSlot, h, [](const THeader&) {}, nullptr, nullptr);
-  try {
-    TDouble2DArray out(static_cast<size_t>(h.X), std::vector<double>(static_cast<size_t>(h.Y)));
-    for (int r = 0; r < h.Y; ++r)
-      for (int c = 0; c < h.X; ++c)
-        out[static_cast<size_t>(c)][static_cast<size_t>(r)] =
-            values[static_cast<size_t>(r) * static_cast<size_t>(h.X) + static_cast<size_t>(c)];
-    Data.swap(out);
-  } catch (const std::bad_alloc&) {
-    RaiseError("not enough memory on heap");
-  }
+  TDouble2DArray out = detail::RaiseOnAllocFailure([this] { detail::RaiseMatrixNoMemory(Name()); }, [&] {
+    return TDouble2DArray(static_cast<size_t>(h.X), std::vector<double>(static_cast<size_t>(h.Y)));
+  });
+  for (int r = 0; r < h.Y; ++r)
+    for (int c = 0; c < h.X; ++c)
+      out[static_cast<size_t>(c)][static_cast<size_t>(r)] =
+          values[static_cast<size_t>(r) * static_cast<size_t>(h.X) + static_cast<size_t>(c)];
+  Data.swap(out);
 }
 
 }  // namespace dari

@@ -347,6 +347,7 @@ TEST(Mat4DReshape, AbortedTransposeLeavesArrayUnchanged) {
     AbortGuard reset(false);
     EXPECT_FALSE(m.Transpose());
   }
+  m.SetOnPercentDone(nullptr);
   EXPECT_EQ(events, 0);
   EXPECT_EQ(std::make_tuple(m.NrOfColumns(), m.NrOfRows()), std::make_tuple(3, 2));
   EXPECT_EQ(m.CRCofData(), before);
