@@ -3,6 +3,7 @@
 // are byte offsets in 64 bits. Since the file order of the values is the
 // storage order of the array, whole time slots move in large chunks.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -23,6 +24,10 @@ constexpr int kIdOffset = 16;
 constexpr int kMaxIdLength = 255;
 // Values moved per read or write call: 256 records.
 constexpr int64_t kChunkValues = 256 * kValuesPerRecord;
+// On a little-endian host the file bytes of a run of values are the bytes of
+// the values in memory, so whole chunks move between file and storage without
+// an encoding copy; every other host encodes and decodes byte by byte.
+constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 
 void PutLE32(uint8_t* p, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
@@ -174,12 +179,24 @@ void WriteValues(TFileStream& F, const TMat4D& M, int64_t First, const double* H
   while (pos < total) {
     const int64_t n = std::min(kChunkValues, total - pos);
     const std::span<const double> src = M.Storage();
-    const int64_t have = static_cast<int64_t>(src.size()) - From;  // values of M still there
-    for (int64_t i = 0; i < n; ++i) {
-      const int64_t v = pos + i;
-      const double x = v < Lead ? Head[v] : (v - Lead < have ? src[static_cast<size_t>(From + v - Lead)] : 0.0);
-      PutLE64(&buf[static_cast<size_t>(i) * 8], x);
+    const int64_t have = std::max<int64_t>(static_cast<int64_t>(src.size()) - From, 0);  // values of M still there
+    // This chunk holds sequence values pos..pos+n-1: first from Head, then from
+    // M, then zeros for values M no longer has.
+    const int64_t headEnd = std::clamp(Lead, pos, pos + n);
+    const int64_t srcEnd = std::clamp(Lead + have, headEnd, pos + n);
+    if (kHostLittleEndian && headEnd == pos && srcEnd == pos + n && n % kValuesPerRecord == 0) {
+      F.WriteBuffer(src.data() + (From + pos - Lead), n * 8);
+      Percent.Advance(n);
+      pos += n;
+      continue;
     }
+    uint8_t* out = buf.data();
+    for (int64_t v = pos; v < headEnd; ++v, out += 8) PutLE64(out, Head[v]);
+    if (srcEnd > headEnd) {
+      const double* x = src.data() + (From + headEnd - Lead);
+      for (int64_t i = 0; i < srcEnd - headEnd; ++i) PutLE64(out + 8 * i, x[i]);
+    }
+    std::fill(out + 8 * (srcEnd - headEnd), buf.data() + 8 * n, uint8_t{0});
     // The last chunk is padded with zeros to a whole record.
     const int64_t whole = (n + kValuesPerRecord - 1) / kValuesPerRecord * kValuesPerRecord;
     std::fill(buf.begin() + n * 8, buf.begin() + whole * 8, uint8_t{0});
@@ -245,14 +262,18 @@ void TMat4D::LoadBinary(const std::string& FName, int TSlotStart, int TSlotEnd) 
   std::vector<double> block;
   try {
     block = detail::AllocMatrixBlock<double>(Name(), count, 1);
-    std::vector<uint8_t> buf = ByteBuffer(Name(), kChunkValues);
+    std::vector<uint8_t> buf = kHostLittleEndian ? std::vector<uint8_t>() : ByteBuffer(Name(), kChunkValues);
     detail::TPercentSteps percent(FOnPercentDone, this, count);
     F.Seek(ValuePos(volume * (TSlotStart - 1)), soBeginning);
     for (int64_t pos = 0; pos < count; pos += kChunkValues) {
       const int64_t n = std::min(kChunkValues, count - pos);
-      F.ReadBuffer(buf.data(), n * 8);
       double* out = block.data() + pos;
-      for (int64_t i = 0; i < n; ++i) out[i] = GetLE64(&buf[static_cast<size_t>(i) * 8]);
+      if (kHostLittleEndian) {
+        F.ReadBuffer(out, n * 8);
+      } else {
+        F.ReadBuffer(buf.data(), n * 8);
+        for (int64_t i = 0; i < n; ++i) out[i] = GetLE64(&buf[static_cast<size_t>(i) * 8]);
+      }
       percent.Advance(n);
     }
   } catch (const DARIMatrixError&) {
