@@ -343,8 +343,8 @@ TEST_F(Mat4DFile, UntrustedHeadersAndTruncatedFilesAreRefusedBeforeReading) {
       {"product overflows", [](Bytes& b) { for (size_t at : {0, 4, 8, 12}) PutInt32(b, at, INT_MAX); }, true},
       {"beyond 32-bit positions", [](Bytes& b) { PutInt32(b, 0, 65536); PutInt32(b, 4, 65536); }, true},
       {"more slots than records", [](Bytes& b) { PutInt32(b, 12, 200); }, true},
-      {"last record cut", [](Bytes& b) { b.resize(b.size() - 100); }, true},
-      {"header cut", [](Bytes& b) { b.resize(100); }, false},
+      {"last record cut", [](Bytes& b) { b.erase(b.end() - 100, b.end()); }, true},
+      {"header cut", [](Bytes& b) { b.erase(b.begin() + 100, b.end()); }, false},
   };
   for (const auto& tc : cases) {
     Bytes bad = valid;
