@@ -11,6 +11,7 @@
 #include "dari/base/crc32.h"
 #include "dari/math1/internal/comb_sort.h"
 #include "dari/matrix/internal/matrix_arith_ops.h"
+#include "dari/matrix/internal/matrix_stats_impl.h"
 #include "dari/platform/memory.h"
 
 namespace dari {
@@ -343,7 +344,140 @@ bool TIntMatrix::Add(const TIntMatrix* MatB) {
   return true;
 }
 
+// ---- Statistics (both modes) ----
+
+std::vector<int32_t> TIntMatrix::SparseRangeBlock(int LowCol, int LowRow, int HighCol, int HighRow) const {
+  uint64_t cells = 0;
+  if (!detail::CheckedCellCount(HighCol - LowCol + 1, HighRow - LowRow + 1, sizeof(int32_t), cells))
+    RaiseNoMemory();
+  std::vector<int32_t> block = detail::ScratchBuffer<int32_t>(cells, [this] { RaiseNoMemory(); });
+  const size_t rows = static_cast<size_t>(HighRow - LowRow + 1);
+  for (const TSpMatElemInt& e : SparseEntries())
+    if (InRange(e, LowCol, HighCol, LowRow, HighRow))
+      block[static_cast<size_t>(e.colidx - LowCol) * rows + static_cast<size_t>(e.rowidx - LowRow)] = e.value;
+  return block;
+}
+
+void TIntMatrix::MeanVar(int LowCol, int LowRow, int HighCol, int HighRow, double& Mean, double& Variance) const {
+  if (!FIsSparse) {
+    detail::MatrixMeanVar(*this, LowCol, LowRow, HighCol, HighRow, Mean, Variance);
+    return;
+  }
+  Mean = 0.0;
+  Variance = 0.0;
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (LowCol > HighCol || LowRow > HighRow) return;
+  // The lanes of the dense sums (lane = row offset in the range mod 8, columns
+  // in order); an unstored cell would add 0 to its lane, which changes nothing,
+  // so the result is the dense matrix's to the bit.
+  double s[detail::kSumLanes] = {}, q[detail::kSumLanes] = {};
+  for (const TSpMatElemInt& e : SparseEntries()) {
+    if (!InRange(e, LowCol, HighCol, LowRow, HighRow)) continue;
+    const int lane = (e.rowidx - LowRow) % detail::kSumLanes;
+    const double v = static_cast<double>(e.value);
+    s[lane] += v;
+    q[lane] += v * v;
+  }
+  const int64_t n = static_cast<int64_t>(HighCol - LowCol + 1) * (HighRow - LowRow + 1);
+  detail::MeanVarFromSums(n, detail::CombineLanes(s), detail::CombineLanes(q), detail::TMeanVarRule{}, Mean,
+                          Variance);
+}
+
+void TIntMatrix::SkewKurt(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
+                          double& Kurtosis) const {
+  if (!FIsSparse) {
+    detail::RunMatrixSkewKurt(detail::MatrixRun(*this, LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis);
+    return;
+  }
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (LowCol > HighCol || LowRow > HighRow) {
+    detail::RunMatrixSkewKurt(detail::ContiguousRun<int32_t>(nullptr, 0), Skewness, Kurtosis);
+    return;
+  }
+  // Every cell counts, unstored ones as 0: the range is read into a block.
+  const std::vector<int32_t> block = SparseRangeBlock(LowCol, LowRow, HighCol, HighRow);
+  const int rows = HighRow - LowRow + 1;
+  detail::RunMatrixSkewKurt(detail::ColumnBlockRun<int32_t>(block.data(), rows, HighCol - LowCol + 1, rows),
+                            Skewness, Kurtosis);
+}
+
+void TIntMatrix::SkewKurtSample(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
+                                double& Kurtosis) const {
+  if (!FIsSparse) {
+    detail::RunMatrixSkewKurtSample(detail::MatrixRun(*this, LowCol, LowRow, HighCol, HighRow), Skewness,
+                                    Kurtosis);
+    return;
+  }
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  if (LowCol > HighCol || LowRow > HighRow) {
+    detail::RunMatrixSkewKurtSample(detail::ContiguousRun<int32_t>(nullptr, 0), Skewness, Kurtosis);
+    return;
+  }
+  const std::vector<int32_t> block = SparseRangeBlock(LowCol, LowRow, HighCol, HighRow);
+  const int rows = HighRow - LowRow + 1;
+  detail::RunMatrixSkewKurtSample(
+      detail::ColumnBlockRun<int32_t>(block.data(), rows, HighCol - LowCol + 1, rows), Skewness, Kurtosis);
+}
+
+void TIntMatrix::MinMax(int LowCol, int LowRow, int HighCol, int HighRow, int32_t& Minimum,
+                        int32_t& Maximum) const {
+  Minimum = MinMaxStartMin;
+  Maximum = MinMaxStartMax;
+  if (!FIsSparse) {
+    detail::MatrixMinMax(*this, LowCol, LowRow, HighCol, HighRow, Minimum, Maximum);
+    return;
+  }
+  MakeValidColRange(LowCol, HighCol);
+  MakeValidRowRange(LowRow, HighRow);
+  for (const TSpMatElemInt& e : SparseEntries()) {
+    if (!InRange(e, LowCol, HighCol, LowRow, HighRow)) continue;
+    Minimum = std::min(Minimum, e.value);
+    Maximum = std::max(Maximum, e.value);
+  }
+}
+
 // ---- Dense mode only ----
+
+int TIntMatrix::CountValues(int LowCol, int HighCol, int LowRow, int HighRow, int32_t RangeLow,
+                            int32_t RangeHigh) const {
+  RequireDense("CountValues");
+  return detail::MatrixCountValues(*this, LowCol, HighCol, LowRow, HighRow, RangeLow, RangeHigh);
+}
+
+void TIntMatrix::MeanVec(TDims Dim, TVector* Means) const {
+  RequireDense("MeanVec");
+  detail::MatrixMeanVec(*this, Dim, Means);
+}
+
+double TIntMatrix::GeometricMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
+  RequireDense("GeometricMean");
+  return detail::MatrixGeometricMean(*this, LowCol, LowRow, HighCol, HighRow);
+}
+
+double TIntMatrix::HarmonicMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
+  RequireDense("HarmonicMean");
+  return detail::MatrixHarmonicMean(*this, LowCol, LowRow, HighCol, HighRow);
+}
+
+bool TIntMatrix::Quartiles(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2,
+                           double& Q3) const {
+  RequireDense("Quartiles");
+  return detail::MatrixQuartiles(*this, LowCol, LowRow, HighCol, HighRow, Q1, Q2, Q3);
+}
+
+double TIntMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow) const {
+  RequireDense("Percentile");
+  return detail::MatrixPercentile(*this, prob, LowCol, LowRow, HighCol, HighRow);
+}
+
+double TIntMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
+                              int SampleSize) const {
+  RequireDense("Percentile");
+  return detail::MatrixPercentileSampled(*this, prob, LowCol, LowRow, HighCol, HighRow, SampleSize);
+}
 
 std::string TIntMatrix::CRCofData() const {
   RequireDense("CRCofData");

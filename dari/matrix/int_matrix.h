@@ -219,7 +219,10 @@ class TIntMatrix : public detail::TMatrixBase<int32_t> {
   void GrowSparseList();
   // Raises the dense-only error for Member in sparse mode.
   void RequireDense(const char* Member) const;
-  // Sparse list as a dense block of the valid range (for the statistics).
+  // The valid range LowCol..HighCol x LowRow..HighRow (not empty) of a sparse
+  // matrix as a dense column-major block, unstored cells 0.
+  std::vector<int32_t> SparseRangeBlock(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // True when the entry lies in the range.
   bool InRange(const TSpMatElemInt& e, int LowCol, int HighCol, int LowRow, int HighRow) const {
     return e.colidx >= LowCol && e.colidx <= HighCol && e.rowidx >= LowRow && e.rowidx <= HighRow;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "dari/matrix/matrix.h"
 #include "dari/platform/memory.h"
+#include "dari/platform/uniform_random.h"
 
 namespace dari {
 namespace {
@@ -251,13 +253,13 @@ TEST(IntMatrixSparse, DenseOnlyMembersRaise) {
       {"FindInSortedColumn", [&] { m->FindInSortedColumn(1, true, 1); }},
       {"CRCofData", [&] { m->CRCofData(); }},
       {"FillDiag", [&] { m->FillDiag(1); }},
-//STATS      {"CountValues", [&] { m->CountValues(0, 0, 0, 0, 0, 1); }},
+      {"CountValues", [&] { m->CountValues(0, 0, 0, 0, 0, 1); }},
       {"CountMaskedZeros", [&] { m->CountMaskedZeros(0, 0, 0, 0, 1); }},
-//STATS      {"MeanVec", [&] { m->MeanVec(dimColumns, &v); }},
-//STATS      {"GeometricMean", [&] { m->GeometricMean(0, 0, 0, 0); }},
-//STATS      {"HarmonicMean", [&] { m->HarmonicMean(0, 0, 0, 0); }},
-//STATS      {"Quartiles", [&] { m->Quartiles(0, 0, 0, 0, q1, q2, q3); }},
-//STATS      {"Percentile", [&] { m->Percentile(50, 0, 0, 0, 0); }},
+      {"MeanVec", [&] { m->MeanVec(dimColumns, &v); }},
+      {"GeometricMean", [&] { m->GeometricMean(0, 0, 0, 0); }},
+      {"HarmonicMean", [&] { m->HarmonicMean(0, 0, 0, 0); }},
+      {"Quartiles", [&] { m->Quartiles(0, 0, 0, 0, q1, q2, q3); }},
+      {"Percentile", [&] { m->Percentile(50, 0, 0, 0, 0); }},
       {"Subtract", [&] { m->Subtract(&d); }},
       {"SAdd", [&] { m->SAdd(1); }},
       {"SMult", [&] { m->SMult(1); }},
@@ -443,6 +445,109 @@ TYPED_TEST(SharedArith, CopyRowAndColumnToVector) {
   EXPECT_EQ(v.Elem(1), 5);
   EXPECT_EQ(v.Elem(2), 10);
   EXPECT_EQ(v.Elem(3), 0);
+}
+
+TYPED_TEST(SharedArith, RangeStatisticsAgainstHandValues) {
+  // One column 1, 2, 3, 4, 10 and a second column 1, 2, 4, 8, 2.
+  TypeParam a;
+  SetRows(a, {{1, 1}, {2, 2}, {3, 4}, {4, 8}, {10, 2}});
+  double mean = -1, var = -1;
+  a.MeanVar(1, 0, 1, 0, mean, var);
+  EXPECT_EQ(mean, 4.0);
+  EXPECT_EQ(var, 12.5);  // 50 / 4
+  a.MeanVar(2, 1, 2, 2, mean, var);
+  EXPECT_EQ(var, 1.0);   // fewer than three values
+  double skew, kurt;
+  a.SkewKurt(1, 0, 1, 0, skew, kurt);  // mpmath, 30 digits
+  EXPECT_NEAR(skew, 0.814587011926902748, 1e-14);
+  EXPECT_NEAR(kurt, -1.21568, 1e-14);
+  a.SkewKurtSample(1, 0, 1, 0, skew, kurt);
+  EXPECT_NEAR(skew, 1.697056274847714059, 1e-14);
+  EXPECT_NEAR(kurt, 3.152, 1e-13);
+  double q1, q2, q3;
+  ASSERT_TRUE(a.Quartiles(1, 0, 1, 0, q1, q2, q3));
+  EXPECT_EQ(q1, 1.5);
+  EXPECT_EQ(q2, 3.0);
+  EXPECT_EQ(q3, 7.0);
+  EXPECT_EQ(a.Percentile(50, 1, 0, 1, 0), 3.0);  // rank round(2.5) = 2
+  EXPECT_EQ(a.Percentile(100, 1, 0, 1, 0), 10.0);
+  EXPECT_EQ(a.Percentile(50, 1, 0, 1, 0, 99), 3.0);  // sample not smaller: exact
+  EXPECT_DOUBLE_EQ(a.GeometricMean(2, 1, 2, 4), 2.0 * std::sqrt(2.0));  // (1*2*4*8)^(1/4)
+  EXPECT_DOUBLE_EQ(a.HarmonicMean(2, 1, 2, 3), 12.0 / 7.0);             // 3 / (1 + 1/2 + 1/4)
+  EXPECT_EQ(a.CountValues(0, 0, 0, 0, 2, 4), 6);  // 2, 3, 4 and 2, 4, 2
+  typename TypeParam::ElemType lo, hi;
+  a.MinMax(0, 0, 0, 0, lo, hi);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 10);
+  TVector means;
+  a.MeanVec(dimColumns, &means);
+  EXPECT_EQ(means.NrOfElem(), 2);
+  EXPECT_EQ(means.Elem(1), 4.0);
+  EXPECT_EQ(means.Elem(2), 3.4);
+  a.MeanVec(dimRows, &means);
+  EXPECT_EQ(means.NrOfElem(), 5);
+  EXPECT_EQ(means.Elem(5), 6.0);
+  a.SetName("A");
+  try {
+    a.HarmonicMean(0, 0, 0, 0);
+    a.SetVal(2, 1, 0);
+    a.HarmonicMean(0, 0, 0, 0);
+    ADD_FAILURE() << "no error for a zero";
+  } catch (const DARIMatrixError& e) {
+    EXPECT_STREQ(e.what(), "Component \"A\": negative or zero argument passed to HarmonicMean");
+  }
+}
+
+TEST(IntMatrixStatistics, MinMaxStartValuesAndSparseStoredEntriesOnly) {
+  TIntMatrix e;
+  e.Resize(0, 4);
+  int32_t lo = 0, hi = 0;
+  e.MinMax(0, 0, 0, 0, lo, hi);
+  EXPECT_EQ(lo, 2147483647);
+  EXPECT_EQ(hi, -2147483647);
+  auto s = Sparse(1, {{2, 3, 4}});
+  s->MinMax(0, 0, 0, 0, lo, hi);  // unstored cells read 0 but do not count
+  EXPECT_EQ(lo, 4);
+  EXPECT_EQ(hi, 4);
+  s->MinMax(1, 1, 1, 3, lo, hi);
+  EXPECT_EQ(lo, 2147483647);
+}
+
+TEST(IntMatrixStatistics, SparseMomentsEqualTheDenseOnesToTheBit) {
+  // Unstored cells count as 0: the sparse result is the dense matrix's.
+  SeedUniformRandom(11);
+  TIntMatrix dense;
+  dense.Resize(23, 37);
+  for (int c = 1; c <= 23; ++c)
+    for (int r = 1; r <= 37; ++r)
+      if (UniformRandomInt(3) == 0) dense.SetVal(c, r, UniformRandomInt(2000001) - 1000000);
+  TIntMatrix sparse;
+  sparse.Clone(&dense);
+  sparse.ArrayToSparse(16);
+  ASSERT_TRUE(sparse.IsSparse());
+  const int ranges[][4] = {{0, 0, 0, 0}, {3, 5, 3, 36}, {2, 1, 19, 9}, {23, 37, 23, 37}, {4, 2, 4, 3}};
+  for (const auto& g : ranges) {
+    double m1, v1, m2, v2, s1, k1, s2, k2;
+    dense.MeanVar(g[0], g[1], g[2], g[3], m1, v1);
+    sparse.MeanVar(g[0], g[1], g[2], g[3], m2, v2);
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(v1, v2);
+    dense.SkewKurt(g[0], g[1], g[2], g[3], s1, k1);
+    sparse.SkewKurt(g[0], g[1], g[2], g[3], s2, k2);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(k1, k2);
+    dense.SkewKurtSample(g[0], g[1], g[2], g[3], s1, k1);
+    sparse.SkewKurtSample(g[0], g[1], g[2], g[3], s2, k2);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(k1, k2);
+    EXPECT_EQ(dense.Sum(g[0], g[1], g[2], g[3]), sparse.Sum(g[0], g[1], g[2], g[3]));
+  }
+  // A hand case: cells 0, 0, 6 in one column (stored: only the 6).
+  auto s = Sparse(1, {{1, 3, 6}});
+  double mean, var;
+  s->MeanVar(0, 0, 0, 0, mean, var);
+  EXPECT_EQ(mean, 2.0);
+  EXPECT_EQ(var, 12.0);  // (4 + 4 + 16) / 2
 }
 
 }  // namespace
