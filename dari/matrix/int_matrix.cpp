@@ -61,15 +61,8 @@ TIntMatrix::TIntMatrix(TComponent* AOwner, TSparseTag, int AllocBy) : TMatrixBas
 }
 
 void TIntMatrix::ResetSparseList() {
-  std::vector<TSpMatElemInt> list;
-  try {
-    if (!detail::BlockFits(static_cast<uint64_t>(FAllocBy), sizeof(TSpMatElemInt))) RaiseNoMemory();
-    list.resize(static_cast<size_t>(FAllocBy));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  } catch (const std::length_error&) {
-    RaiseNoMemory();
-  }
+  std::vector<TSpMatElemInt> list =
+      detail::ScratchBuffer<TSpMatElemInt>(static_cast<uint64_t>(FAllocBy), [this] { RaiseNoMemory(); });
   SpMat.swap(list);
   FNumAllocated = FAllocBy;
   FSparseNumElem = 0;
@@ -81,17 +74,10 @@ void TIntMatrix::ResetSparseList() {
 
 void TIntMatrix::GrowSparseList() {
   const int64_t capacity = static_cast<int64_t>(FNumAllocated) + FAllocBy;
-  if (capacity > INT_MAX || !detail::BlockFits(static_cast<uint64_t>(capacity), sizeof(TSpMatElemInt)))
-    RaiseNoMemory();
-  try {
-    // The capacity steps by FAllocBy; the vector below reserves geometrically,
-    // so a run of insertions with a small step does not copy the list each time.
-    SpMat.resize(static_cast<size_t>(capacity));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  } catch (const std::length_error&) {
-    RaiseNoMemory();
-  }
+  if (capacity > INT_MAX) RaiseNoMemory();
+  // The capacity steps by FAllocBy; the vector reserves geometrically, so a
+  // run of insertions with a small step does not copy the list each time.
+  detail::ResizeScratch(SpMat, static_cast<uint64_t>(capacity), [this] { RaiseNoMemory(); });
   FNumAllocated = static_cast<int>(capacity);
 }
 
@@ -241,12 +227,8 @@ void TIntMatrix::Clone(const TIntMatrix* MatSource) {
     return;
   }
   if (MatSource != this) {
-    std::vector<TSpMatElemInt> list;
-    try {
-      list = MatSource->SpMat;
-    } catch (const std::bad_alloc&) {
-      RaiseNoMemory();
-    }
+    std::vector<TSpMatElemInt> list =
+        detail::RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [MatSource] { return MatSource->SpMat; });
     SpMat.swap(list);
     FNumAllocated = MatSource->FNumAllocated;
     FAllocBy = MatSource->FAllocBy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dari/matrix/matrix.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 namespace {
@@ -138,18 +139,16 @@ int TMatrix::CalcDistMat(TDistMode Mode, TMatrix* DMat) {
 
   // The rows are read from a snapshot when the result overwrites this matrix
   // or when DMat's handler runs code that might change it.
+  const auto raise = [this] { RaiseNoMemory(); };
   std::vector<double> snapshot;
-  std::vector<double> sums;
-  try {
-    if (DMat == this || viaSetter) {
-      snapshot.resize(static_cast<size_t>(FNCol) * static_cast<size_t>(m));
-      for (int c = 1; c <= FNCol; ++c)
-        std::copy(ColPtr(c), ColPtr(c) + m, snapshot.begin() + static_cast<std::ptrdiff_t>(c - 1) * m);
-    }
-    sums.resize(2 * static_cast<size_t>(std::max(m, 1)));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
+  if (DMat == this || viaSetter) {
+    uint64_t cells = 0;
+    if (!detail::CheckedCellCount(FNCol, m, sizeof(double), cells)) RaiseNoMemory();
+    detail::ResizeScratch(snapshot, cells, raise);
+    for (int c = 1; c <= FNCol; ++c)
+      std::copy(ColPtr(c), ColPtr(c) + m, snapshot.begin() + static_cast<std::ptrdiff_t>(c - 1) * m);
   }
+  std::vector<double> sums = detail::ScratchBuffer<double>(2 * static_cast<uint64_t>(std::max(m, 1)), raise);
   const double* base = snapshot.empty() ? ColPtr(1) : snapshot.data();
   const int64_t stride = snapshot.empty() ? Stride() : m;
   const int cols = FNCol;

@@ -18,6 +18,7 @@
 #include "dari/base/types.h"
 #include "dari/matrix/internal/matrix_base.h"
 #include "dari/matrix/matrix_error.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
 #include "dari/vector/vector.h"
 
@@ -114,12 +115,8 @@ void EdgeVectorOf(const TMatrixBase<T>& M, TOrientation Orient, TEdgeOp EdgeOp, 
   double start = 0.0;
   if (EdgeOp == eopMin) start = static_cast<double>(uc_MaxDouble);
   if (EdgeOp == eopMax) start = -static_cast<double>(uc_MaxDouble);
-  std::vector<double> acc;
-  try {
-    acc.assign(static_cast<size_t>(count), start);
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(M.Name());
-  }
+  std::vector<double> acc =
+      ScratchBuffer<double>(static_cast<uint64_t>(count), [&M] { RaiseMatrixNoMemory(M.Name()); }, start);
   for (int c = 1; c <= M.NrOfColumns(); ++c) {
     const T* col = M.ColPtr(c);
     for (int r = 1; r <= M.NrOfRows(); ++r) {
@@ -146,12 +143,7 @@ void EdgeVectorOf(const TMatrixBase<T>& M, TOrientation Orient, TEdgeOp EdgeOp, 
 // over ascending columns; the inner loop runs down a column, across results.
 template <class T>
 std::vector<T> MatVec(const TMatrixBase<T>& A, std::span<const T> x) {
-  std::vector<T> y;
-  try {
-    y.assign(static_cast<size_t>(A.NrOfRows()), T{});
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A.Name());
-  }
+  std::vector<T> y = ScratchBuffer<T>(static_cast<uint64_t>(A.NrOfRows()), [&A] { RaiseMatrixNoMemory(A.Name()); });
   for (int i = 1; i <= A.NrOfColumns(); ++i) {
     const T xi = x[static_cast<size_t>(i - 1)];
     const T* col = A.ColPtr(i);
@@ -167,12 +159,7 @@ std::vector<T> TransposedMatVec(const TMatrixBase<T>& A, std::span<const T> b) {
   using Ar = TCellArith<T>;
   const size_t m = static_cast<size_t>(A.NrOfRows());
   const int n = A.NrOfColumns();
-  std::vector<T> y;
-  try {
-    y.assign(static_cast<size_t>(n), T{});
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A.Name());
-  }
+  std::vector<T> y = ScratchBuffer<T>(static_cast<uint64_t>(n), [&A] { RaiseMatrixNoMemory(A.Name()); });
   int c = 1;
   for (; c + 3 <= n; c += 4) {
     const T* c0 = A.ColPtr(c);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dari/platform/memory.h"
+
 namespace dari::detail {
 
 // Copies the source block (bounds clamped into the source, reversed bounds
@@ -39,12 +41,8 @@ void CopyBlock(const Src* Source, Dst& Dest, bool Direct, int SourceColLo, int S
     if (c0 <= c1 && r0 <= r1) {
       const size_t nr = static_cast<size_t>(r1 - r0 + 1);
       const size_t nc = static_cast<size_t>(c1 - c0 + 1);
-      std::vector<T> block;
-      try {
-        block.resize(nr * nc);
-      } catch (const std::bad_alloc&) {
-        RaiseMatrixNoMemory(Dest.Name());
-      }
+      std::vector<T> block = ScratchBuffer<T>(static_cast<uint64_t>(nr) * static_cast<uint64_t>(nc),
+                                              [&Dest] { RaiseMatrixNoMemory(Dest.Name()); });
       for (size_t j = 0; j < nc; ++j)
         for (size_t i = 0; i < nr; ++i)
           block[j * nr + i] = static_cast<T>(Source->GetVal(static_cast<int>(c0 + static_cast<int64_t>(j)),

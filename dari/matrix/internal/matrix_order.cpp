@@ -9,6 +9,7 @@
 
 #include "dari/base/constants.h"
 #include "dari/math1/internal/comb_sort.h"
+#include "dari/platform/memory.h"
 
 namespace dari::detail {
 namespace {
@@ -46,12 +47,16 @@ void SortRowsOf(TMatrixBase<T>& M, int SortColIx, bool Ascending, int LowCol, in
     // arrangement is the one the exchanges would have made.
     std::vector<int32_t> from;
     std::vector<T> tmp;
-    bool haveScratch = true;
-    try {
-      from.resize(static_cast<size_t>(n));
-      tmp.resize(static_cast<size_t>(n));
-    } catch (const std::bad_alloc&) {
-      haveScratch = false;  // exchange in place instead: no extra memory needed
+    // Without the scratch the rows are exchanged in place below: the sort
+    // itself needs no extra memory.
+    bool haveScratch = BlockFits(static_cast<uint64_t>(n), sizeof(int32_t) + sizeof(T));
+    if (haveScratch) {
+      try {
+        from.resize(static_cast<size_t>(n));
+        tmp.resize(static_cast<size_t>(n));
+      } catch (const std::bad_alloc&) {
+        haveScratch = false;
+      }
     }
     if (haveScratch) {
       for (std::ptrdiff_t k = 0; k < n; ++k) from[static_cast<size_t>(k)] = static_cast<int32_t>(k);
@@ -91,12 +96,7 @@ void SortColsOf(TMatrixBase<T>& M, int SortRowIx, bool Ascending, int LowCol, in
   const std::ptrdiff_t n = HighCol - LowCol + 1;
   // The key row is strided in column storage; the sort runs on a contiguous
   // copy of it and every exchange is applied to the matrix as it happens.
-  std::vector<T> key;
-  try {
-    key.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(M.Name());
-  }
+  std::vector<T> key = ScratchBuffer<T>(static_cast<uint64_t>(n), [&M] { RaiseMatrixNoMemory(M.Name()); });
   for (std::ptrdiff_t k = 0; k < n; ++k)
     key[static_cast<size_t>(k)] = M.ColPtr(LowCol + static_cast<int>(k))[SortRowIx - 1];
   const bool keyInside = SortRowIx >= LowRow && SortRowIx <= HighRow;
