@@ -11,6 +11,7 @@
 
 #include "dari/base/constants.h"
 #include "dari/math1/internal/run_stats.h"
+#include "dari/matrix/internal/matrix_stats_impl.h"
 #include "dari/math1/sorting.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/numeric.h"
@@ -24,149 +25,65 @@ using detail::TRun;
 // The range (after the range rules) as a run of columns; empty for a matrix
 // with 0 columns or rows.
 TRun<double> MakeRun(const TMatrix& M, int LowCol, int LowRow, int HighCol, int HighRow) {
-  M.MakeValidColRange(LowCol, HighCol);
-  M.MakeValidRowRange(LowRow, HighRow);
-  if (M.IsEmptyShape()) return detail::ColumnBlockRun<double>(M.ColPtr(1), 0, 0, M.Stride());
-  return detail::ColumnBlockRun<double>(M.ColPtr(LowCol) + (LowRow - 1), HighRow - LowRow + 1,
-                                        HighCol - LowCol + 1, M.Stride());
+  return detail::MatrixRun(M, LowCol, LowRow, HighCol, HighRow);
 }
 
-// Writes Value to element Ix of V when it exists (no resize, no event).
-inline void StoreIfInside(TVector* V, int Ix, double Value) {
-  if (V != nullptr && Ix >= 1 && Ix <= V->NrOfElem()) V->Storage()[static_cast<size_t>(Ix - 1)] = Value;
-}
-
-inline void FinishVector(TVector* V) {
-  if (V == nullptr) return;
-  V->SetIsEmpty(false);
-  V->Changed();
-}
+using detail::FinishVector;
+using detail::StoreIfInside;
 
 }  // namespace
 
 void TMatrix::MeanVar(int LowCol, int LowRow, int HighCol, int HighRow, double& Mean,
                       double& Variance) const {
-  Mean = 0.0;
-  Variance = 0.0;
-  detail::RunMeanVar(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TMeanVarRule{}, Mean,
-                     Variance);
+  detail::MatrixMeanVar(*this, LowCol, LowRow, HighCol, HighRow, Mean, Variance);
 }
 
 void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
-  if (Means == nullptr) return;
-  if (Dim == dimColumns) {
-    Means->SetVecSize(FNCol);
-    for (int c = 1; c <= FNCol; ++c) {
-      double s = 0.0;
-      const double* x = ColPtr(c);
-      for (int r = 0; r < FNRow; ++r) s += x[r];
-      StoreIfInside(Means, c, FNRow > 0 ? s / FNRow : 0.0);
-    }
-  } else {
-    Means->SetVecSize(FNRow);
-    std::vector<double> sums;
-    try {
-      sums.assign(static_cast<size_t>(FNRow), 0.0);
-    } catch (const std::bad_alloc&) {
-      RaiseNoMemory();
-    }
-    for (int c = 1; c <= FNCol; ++c) {
-      const double* x = ColPtr(c);
-      for (int r = 0; r < FNRow; ++r) sums[static_cast<size_t>(r)] += x[r];
-    }
-    for (int r = 1; r <= FNRow; ++r)
-      StoreIfInside(Means, r, FNCol > 0 ? sums[static_cast<size_t>(r - 1)] / FNCol : 0.0);
-  }
-  FinishVector(Means);
+  detail::MatrixMeanVec(*this, Dim, Means);
 }
 
 void TMatrix::MinMax(int LowCol, int LowRow, int HighCol, int HighRow, double& Minimum,
                      double& Maximum) const {
   Minimum = static_cast<double>(uc_MaxReal);
   Maximum = -static_cast<double>(uc_MaxReal);
-  detail::ForEachInRun(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), [&](double x) {
-    if (x < Minimum) Minimum = x;
-    if (x > Maximum) Maximum = x;
-  });
+  detail::MatrixMinMax(*this, LowCol, LowRow, HighCol, HighRow, Minimum, Maximum);
 }
 
 int TMatrix::CountValues(int LowCol, int HighCol, int LowRow, int HighRow, double RangeLow,
                          double RangeHigh) const {
-  int64_t count = 0;
-  detail::ForEachInRun(MakeRun(*this, LowCol, LowRow, HighCol, HighRow),
-                       [&](double x) { count += (x >= RangeLow && x <= RangeHigh) ? 1 : 0; });
-  return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max()));
+  return detail::MatrixCountValues(*this, LowCol, HighCol, LowRow, HighRow, RangeLow, RangeHigh);
 }
 
 double TMatrix::GeometricMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
-  return detail::RunGeometricMean(
-      MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TSumOrder::Sequential, [this] {
-        throw DARIMatrixError(ComponentMessage(Name(), "negative argument passed to GeometricMean"));
-      });
+  return detail::MatrixGeometricMean(*this, LowCol, LowRow, HighCol, HighRow);
 }
 
 double TMatrix::HarmonicMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
-  return detail::RunHarmonicMean(
-      MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TSumOrder::Sequential, [this] {
-        throw DARIMatrixError(ComponentMessage(Name(), "negative or zero argument passed to HarmonicMean"));
-      });
+  return detail::MatrixHarmonicMean(*this, LowCol, LowRow, HighCol, HighRow);
 }
 
 void TMatrix::SkewKurt(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
                        double& Kurtosis) const {
-  detail::RunSkewKurt<double>(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::kMatrixSkewKurtRule,
-                              Skewness, Kurtosis);
+  detail::RunMatrixSkewKurt(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis);
 }
 
 void TMatrix::SkewKurtSample(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
                              double& Kurtosis) const {
-  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
-  double g1, g2;
-  const bool full = detail::RunSkewKurt<double>(run, detail::kMatrixSkewKurtRule, g1, g2);
-  detail::SampleSkewKurt(detail::kMatrixSkewKurtRule, full, run.Size(), g1, g2, Skewness, Kurtosis);
+  detail::RunMatrixSkewKurtSample(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis);
 }
 
 double TMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow) const {
-  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
-  if (run.Empty()) return 0.0;
-  std::vector<double> values = detail::RunCopy<double>(run, [this] { RaiseNoMemory(); });
-  return detail::RankSelect(values, detail::ClampProb(prob));
+  return detail::MatrixPercentile(*this, prob, LowCol, LowRow, HighCol, HighRow);
 }
 
 double TMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
                            int SampleSize) const {
-  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
-  prob = detail::ClampProb(prob);
-  // A sample that is not smaller than the range, and a negative sample size,
-  // give the exact percentile.
-  if (SampleSize <= 0 || static_cast<int64_t>(SampleSize) >= run.Size())
-    return Percentile(prob, LowCol, LowRow, HighCol, HighRow);
-  RandomizeFromClock();
-  std::vector<double> drawn =
-      detail::ScratchBuffer<double>(static_cast<uint64_t>(SampleSize), [this] { RaiseNoMemory(); });
-  int64_t zeros = 0, negatives = 0;
-  for (int t = 0; t < SampleSize; ++t) {
-    const int dc = UniformRandomInt(static_cast<int32_t>(run.Pieces));
-    const int dr = UniformRandomInt(static_cast<int32_t>(run.Count));
-    const double v = run.At(dc, dr);
-    drawn[static_cast<size_t>(t)] = v;
-    if (v == 0.0) ++zeros;
-    if (v < 0.0) ++negatives;
-  }
-  const double S = static_cast<double>(SampleSize);
-  const double p = prob / 100.0;
-  if (static_cast<double>(negatives) / S < p && p < static_cast<double>(negatives + zeros) / S) return 0.0;
-  return detail::RankSelect(drawn, prob);
+  return detail::MatrixPercentileSampled(*this, prob, LowCol, LowRow, HighCol, HighRow, SampleSize);
 }
 
 bool TMatrix::Quartiles(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2,
                         double& Q3) const {
-  Q1 = Q2 = Q3 = 0.0;
-  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
-  if (run.Empty()) return false;
-  const std::vector<double> values = detail::SortedRunCopy(run, [this] { RaiseNoMemory(); });
-  return detail::QuartilesOfSorted(std::span<const double>(values),
-                                   detail::TQuartileRule{.InterpolateBeforeFirst = true}, Q1, Q2, Q3);
+  return detail::MatrixQuartiles(*this, LowCol, LowRow, HighCol, HighRow, Q1, Q2, Q3);
 }
 
 bool TMatrix::Histogram(int LoX, int LoY, int HiX, int HiY, double FirstBin, double LastBin, double BinWidth,
