@@ -24,6 +24,7 @@
 namespace dari {
 
 class TIntMatrix;
+class TMat3D;
 
 class TMatrix : public detail::TMatrixBase<double> {
  public:
@@ -67,6 +68,11 @@ class TMatrix : public detail::TMatrixBase<double> {
                 int SourceRowHi, int DestCol, int DestRow);
   // A null source (of either kind) does nothing; a literal nullptr lands here.
   void CopyFrom(std::nullptr_t, int, int, int, int, int, int) {}
+
+  // The same copy from layer SourceLayer of a 3-D array (a layer below 1 is
+  // layer 1, one beyond the array its last layer). A null source does nothing.
+  void CopyFrom(const TMat3D* MatSource, int SourceColLo, int SourceRowLo, int SourceColHi, int SourceRowHi,
+                int SourceLayer, int DestCol, int DestRow);
 
   // Copies the vector's elements Source1stElem..SourceLastElem (vector range
   // rule) down column DestCol from row DestRow on.
