@@ -48,6 +48,7 @@
 #include "dari/math2/covariance.h"
 #include "dari/math2/eigen.h"
 #include "dari/math2/math2_error.h"
+#include "dari/math2/polygons.h"
 
 #include "dari/fourier/fourier.h"
 
