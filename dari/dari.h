@@ -53,3 +53,5 @@
 #include "dari/fourier/fourier.h"
 
 #include "dari/wavelet/wavelet.h"
+
+#include "dari/kohonen/kohonen.h"
