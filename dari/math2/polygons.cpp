@@ -172,8 +172,8 @@ TPDblArray Convex2DHull(const TPDblArray& Points) {
     size_t a = start;
     size_t b = next[a];
     size_t c = next[b];
-    // Each point is reached once as cur and each removal costs at most two
-    // steps; the bound only matters for non-finite or degenerate input.
+    // One round takes at most one step per point reached and one per removal,
+    // so at most 2n; the bound only matters for non-finite input.
     const uint64_t maxSteps = 3 * static_cast<uint64_t>(n) + 3;
     for (uint64_t step = 0; step < maxSteps && count >= 3; ++step) {
       // The turn is taken on the input coordinates: exact for exactly collinear
