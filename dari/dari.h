@@ -58,7 +58,10 @@
 #include "dari/statis_tests/outlier_normality.h"
 #include "dari/statis_tests/rand_gen.h"
 #include "dari/statis_tests/rank_runs_anova.h"
+#include "dari/math2/polygons.h"
 
 #include "dari/fourier/fourier.h"
 
 #include "dari/wavelet/wavelet.h"
+
+#include "dari/kohonen/kohonen.h"
