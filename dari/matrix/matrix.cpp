@@ -5,6 +5,7 @@
 
 #include "dari/base/crc32.h"
 #include "dari/math1/random.h"
+#include "dari/matrix/int_matrix.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
@@ -63,30 +64,17 @@ void TMatrix::CopyFromVec(TDims Dim, const TVector* VecSource, int Source1stElem
   Changed();
 }
 
+void TMatrix::CopyFrom(const TIntMatrix* MatSource, int SourceColLo, int SourceRowLo, int SourceColHi,
+                       int SourceRowHi, int DestCol, int DestRow) {
+  CopyBlockFrom(MatSource, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
+}
+
 void TMatrix::CopyRowToVec(TVector* DestVec, int Row, int FirstCol, int LastCol) const {
-  if (DestVec == nullptr) return;
-  MakeValidColRange(FirstCol, LastCol);
-  DestVec->Fill(0.0);
-  if (FNRow < 1) return;  // no row to copy: the zeros stand
-  Row = std::clamp(Row, 1, FNRow);
-  const int count = std::min(LastCol - FirstCol + 1, DestVec->NrOfElem());
-  for (int i = 0; i < count; ++i) DestVec->SetVal(i + 1, FData[Index(FirstCol + i, Row)]);
+  detail::CopyLineToVec(*this, DestVec, true, Row, FirstCol, LastCol);
 }
 
 void TMatrix::CopyColToVec(TVector* DestVec, int Col, int FirstRow, int LastRow) const {
-  if (DestVec == nullptr) return;
-  MakeValidRowRange(FirstRow, LastRow);
-  DestVec->Fill(0.0);
-  if (FNCol < 1) return;
-  Col = std::clamp(Col, 1, FNCol);
-  const int count = std::min(LastRow - FirstRow + 1, DestVec->NrOfElem());
-  if (count <= 0) return;
-  const double* src = ColPtr(Col) + (FirstRow - 1);
-  if (!DestVec->OnChange()) {
-    std::copy(src, src + count, DestVec->Storage().begin());
-  } else {
-    for (int i = 0; i < count; ++i) DestVec->SetVal(i + 1, src[i]);
-  }
+  detail::CopyLineToVec(*this, DestVec, false, Col, FirstRow, LastRow);
 }
 
 void TMatrix::FillRandomUniform(double RangeLow, double RangeHigh) {

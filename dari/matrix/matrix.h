@@ -10,16 +10,20 @@
 // distance of two rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "dari/base/types.h"
 #include "dari/matrix/internal/matrix_base.h"
+#include "dari/matrix/internal/matrix_order.h"
 #include "dari/matrix/matrix_error.h"
 #include "dari/vector/int_vector.h"
 #include "dari/vector/vector.h"
 
 namespace dari {
+
+class TIntMatrix;
 
 class TMatrix : public detail::TMatrixBase<double> {
  public:
@@ -57,6 +61,12 @@ class TMatrix : public detail::TMatrixBase<double> {
                 int DestCol, int DestRow) {
     CopyBlockFrom(MatSource, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
   }
+  // The same from an integer matrix, its values converted to double. The source
+  // is read through its element getter, so a sparse source works too.
+  void CopyFrom(const TIntMatrix* MatSource, int SourceColLo, int SourceRowLo, int SourceColHi,
+                int SourceRowHi, int DestCol, int DestRow);
+  // A null source (of either kind) does nothing; a literal nullptr lands here.
+  void CopyFrom(std::nullptr_t, int, int, int, int, int, int) {}
 
   // Copies the vector's elements Source1stElem..SourceLastElem (vector range
   // rule) down column DestCol from row DestRow on.
@@ -188,6 +198,50 @@ class TMatrix : public detail::TMatrixBase<double> {
   void MeanCenterRows(TVector* Means);
   void QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs);
   void QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs);
+
+  // ---- Distances, sorting and searching (matrix_dist.cpp, internal/matrix_order.cpp) ----
+  // Rows are objects and columns their features.
+
+  // Distance or similarity of rows obj1 and obj2 over all columns, sums in
+  // column order: dmJaccard a/(b + c - a) and dmDice 2a/(b + c) with a = Σxy,
+  // b = Σx², c = Σy² (both 1 for two all-zero rows); dmManhattan Σ|x - y|;
+  // dmEuclid √Σ(x - y)²; dmEuclidSqr Σ(x - y)²; dmUserDef what OnCalcDistance
+  // leaves in its Distance (started at 0), 0 without a handler. Rows outside the
+  // matrix read as 0.
+  double DistanceOfObjects(TDistMode Mode, int obj1, int obj2) const;
+  // Fills the existing DMat (NrOfRows x NrOfRows) with the values of all row
+  // pairs, 0 on the diagonal; each pair's value is the one DistanceOfObjects
+  // gives. Returns 0; -2 when DMat is null or its column count is not NrOfRows,
+  // else -1 when it is not square (nothing written then). DMat is not resized;
+  // with an OnChange handler it receives every value through SetVal (order
+  // (i, i), (i, j), (j, i) for j > i, (m, m) last). DMat may be this matrix.
+  int CalcDistMat(TDistMode Mode, TMatrix* DMat);
+
+  // Comb sort (shrink factor 1.3, equal keys never exchanged, not stable) of
+  // rows LowRow..HighRow by column SortColIx; the cells of columns
+  // LowCol..HighCol and of the key column move with their rows. Each exchange
+  // of rows i, j reports OnSortExchange(2, i, j, LowCol, HighCol); one OnChange
+  // at the end. A key column outside the matrix or a range of fewer than two
+  // rows changes nothing and fires nothing.
+  void SortRows(int SortColIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow) {
+    detail::SortRowsOf(*this, SortColIx, Ascending, LowCol, LowRow, HighCol, HighRow);
+  }
+  // The same for columns LowCol..HighCol by row SortRowIx, moving rows
+  // LowRow..HighRow and the key row; exchanges report (1, i, j, LowRow, HighRow).
+  void SortCols(int SortRowIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow) {
+    detail::SortColsOf(*this, SortRowIx, Ascending, LowCol, LowRow, HighCol, HighRow);
+  }
+  // Position of the element of the range nearest to Value (smallest |x - Value|;
+  // the first in column order on ties); (0, 0) for an empty range.
+  void Find(int LowCol, int HighCol, int LowRow, int HighRow, double Value, int& ColIx, int& RowIx) const {
+    detail::FindNearest(*this, LowCol, HighCol, LowRow, HighRow, Value, ColIx, RowIx);
+  }
+  // Row of the sorted column Col holding Value, found by bisection; without an
+  // exact hit the nearer of the two bracketing rows (ties to the higher row).
+  // 0 for a column outside the matrix or a matrix without rows.
+  int FindInSortedColumn(int Col, bool ColIsAscending, double Value) const {
+    return detail::FindInSortedColumnOf(*this, Col, ColIsAscending, Value);
+  }
 
  protected:
   void AssignTo(TPersistent* Dest) const override;

@@ -1,6 +1,6 @@
 // DARIMatrixError and the small types of the matrix module: the XML tag
-// vocabulary shared by TMatrix, TMat3D and TMat4D, the user distance event, and
-// the selectors of EdgeVector and Norm.
+// vocabulary shared by TMatrix, TMat3D and TMat4D, the distance modes and the
+// user distance event, and the selectors of EdgeVector and Norm.
 #pragma once
 
 #include <array>
@@ -37,6 +37,13 @@ inline constexpr std::array<std::string_view, 8> MatXmlTagWords = {
 
 // User-defined distance between two rows (1-based) of the sender matrix.
 using TOnCalcDistanceEvent = std::function<void(TObject* Sender, int Row1, int Row2, double& Distance)>;
+
+// Distance or similarity of two rows in TMatrix::DistanceOfObjects.
+enum TDistMode : uint8_t { dmJaccard, dmManhattan, dmEuclid, dmEuclidSqr, dmDice, dmUserDef };
+
+// Readable names of the distance modes, in the order of TDistMode.
+inline constexpr std::array<std::string_view, 6> DistModeId = {
+    "Jaccard coefficient", "Manhattan", "Euclidean", "squared Euclidean", "Dice coefficient", "user defined"};
 
 // Aggregate of TMatrix::EdgeVector.
 enum TEdgeOp : uint8_t { eopMin, eopMax, eopSum, eopMean };

@@ -1,4 +1,5 @@
-// Template members of TMatrixBase that depend on the source type.
+// Template members of TMatrixBase that depend on the source type, and the
+// block and line copies shared by every matrix class.
 #pragma once
 
 #include <algorithm>
@@ -7,10 +8,16 @@
 
 namespace dari::detail {
 
-template <class T>
-template <class Src>
-void TMatrixBase<T>::CopyBlockFrom(const Src* Source, int SourceColLo, int SourceRowLo, int SourceColHi,
-                                   int SourceRowHi, int DestCol, int DestRow) {
+// Copies the source block (bounds clamped into the source, reversed bounds
+// exchanged) so that its first cell lands at (DestCol, DestRow), columns outer;
+// target cells outside Dest's NrOfColumns x NrOfRows are skipped. The block is
+// read completely (through Source->GetVal) before the first write, so Source
+// may be Dest with an overlapping target. Writes go through Dest.SetVal, or
+// straight into its column storage when Direct; then one Dest.Changed().
+template <class Src, class Dst>
+void CopyBlock(const Src* Source, Dst& Dest, bool Direct, int SourceColLo, int SourceRowLo, int SourceColHi,
+               int SourceRowHi, int DestCol, int DestRow) {
+  using T = typename Dst::ElemType;
   if (Source == nullptr) return;
   const int srcCols = Source->NrOfColumns();
   const int srcRows = Source->NrOfRows();
@@ -22,23 +29,21 @@ void TMatrixBase<T>::CopyBlockFrom(const Src* Source, int SourceColLo, int Sourc
     int rHi = std::clamp(SourceRowHi, 1, srcRows);
     if (rHi < rLo) std::swap(rLo, rHi);
     // Target of source (c, r) is (c + colShift, r + rowShift), formed in 64 bits;
-    // only the part of the block that lands inside this matrix is visited.
+    // only the part of the block that lands inside Dest is visited.
     const int64_t colShift = static_cast<int64_t>(DestCol) - cLo;
     const int64_t rowShift = static_cast<int64_t>(DestRow) - rLo;
     const int64_t c0 = std::max<int64_t>(cLo, 1 - colShift);
-    const int64_t c1 = std::min<int64_t>(cHi, FNCol - colShift);
+    const int64_t c1 = std::min<int64_t>(cHi, Dest.NrOfColumns() - colShift);
     const int64_t r0 = std::max<int64_t>(rLo, 1 - rowShift);
-    const int64_t r1 = std::min<int64_t>(rHi, FNRow - rowShift);
+    const int64_t r1 = std::min<int64_t>(rHi, Dest.NrOfRows() - rowShift);
     if (c0 <= c1 && r0 <= r1) {
       const size_t nr = static_cast<size_t>(r1 - r0 + 1);
       const size_t nc = static_cast<size_t>(c1 - c0 + 1);
-      // Read the block first: the source may be this matrix with an overlapping
-      // target, and every value must be the one before the copy started.
       std::vector<T> block;
       try {
         block.resize(nr * nc);
       } catch (const std::bad_alloc&) {
-        RaiseNoMemory();
+        RaiseMatrixNoMemory(Dest.Name());
       }
       for (size_t j = 0; j < nc; ++j)
         for (size_t i = 0; i < nr; ++i)
@@ -46,18 +51,56 @@ void TMatrixBase<T>::CopyBlockFrom(const Src* Source, int SourceColLo, int Sourc
                                                             static_cast<int>(r0 + static_cast<int64_t>(i))));
       for (size_t j = 0; j < nc; ++j) {
         const int dc = static_cast<int>(c0 + static_cast<int64_t>(j) + colShift);
-        if (FOnChange) {
+        if (!Direct) {
           for (size_t i = 0; i < nr; ++i)
-            SetVal(dc, static_cast<int>(r0 + static_cast<int64_t>(i) + rowShift), block[j * nr + i]);
+            Dest.SetVal(dc, static_cast<int>(r0 + static_cast<int64_t>(i) + rowShift), block[j * nr + i]);
         } else {
-          T* dst = ColPtr(dc) + (r0 + rowShift - 1);
+          T* dst = Dest.ColPtr(dc) + (r0 + rowShift - 1);
           std::copy(block.begin() + static_cast<std::ptrdiff_t>(j * nr),
                     block.begin() + static_cast<std::ptrdiff_t>((j + 1) * nr), dst);
         }
       }
     }
   }
-  Changed();
+  Dest.Changed();
+}
+
+template <class T>
+template <class Src>
+void TMatrixBase<T>::CopyBlockFrom(const Src* Source, int SourceColLo, int SourceRowLo, int SourceColHi,
+                                   int SourceRowHi, int DestCol, int DestRow) {
+  CopyBlock(Source, *this, !FOnChange, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
+}
+
+// Fills DestVec with 0, then copies row Index (clamped) of M, columns First..Last
+// (made valid), to its elements 1, 2, ... (ByRow), or column Index, rows
+// First..Last (otherwise). The vector is not resized: a range longer than the
+// vector is cut at its high end. Values are read through M.GetVal and stored
+// through the vector's setter when it has a handler. Null does nothing.
+template <class M, class V>
+void CopyLineToVec(const M& Mat, V* DestVec, bool ByRow, int Index, int First, int Last) {
+  if (DestVec == nullptr) return;
+  if (ByRow) {
+    Mat.MakeValidColRange(First, Last);
+  } else {
+    Mat.MakeValidRowRange(First, Last);
+  }
+  DestVec->Fill(0);
+  const int across = ByRow ? Mat.NrOfRows() : Mat.NrOfColumns();
+  if (across < 1) return;  // nothing to copy: the zeros stand
+  Index = std::clamp(Index, 1, across);
+  const int count = std::min(Last - First + 1, DestVec->NrOfElem());
+  if (count <= 0) return;
+  const bool direct = !DestVec->OnChange();
+  auto out = DestVec->Storage();
+  for (int i = 0; i < count; ++i) {
+    const auto v = ByRow ? Mat.GetVal(First + i, Index) : Mat.GetVal(Index, First + i);
+    if (direct) {
+      out[static_cast<size_t>(i)] = v;
+    } else {
+      DestVec->SetVal(i + 1, v);
+    }
+  }
 }
 
 }  // namespace dari::detail
