@@ -83,27 +83,29 @@ int64_t CountTaken(const Table& T, const TCellSelection& Sel, int LowCol, int Lo
 // K sums of term(x) over the taken raw values in eight lanes: the value at
 // offset i of a column piece goes to lane i mod 8 (an untaken cell adds 0), the
 // lanes persist from column to column (the order of a matrix range). Count
-// receives the number of taken cells.
+// receives the number of taken cells, counted in the same pass (exact in
+// double far beyond any table that fits in memory).
 template <std::size_t K, class Table, class Term>
 std::array<double, K> TakenLaneSums(const Table& T, const TCellSelection& Sel, int LowCol, int LowRow,
                                     int HighCol, int HighRow, int64_t& Count, Term term) {
-  double acc[K][kSumLanes] = {};
-  int64_t n = 0;
+  double acc[K + 1][kSumLanes] = {};
   ForEachBlockColumn(T, Sel, LowCol, LowRow, HighCol, HighRow, [&](const TCellColumn& col) {
     const double* x = col.Values;
     const uint8_t* s = col.States;
     AddPieceToLanes(acc, col.Rows, [&](std::ptrdiff_t i) {
       const bool take = Sel.Take(s[i]);
-      std::array<double, K> t = term(x[i]);
-      for (std::size_t k = 0; k < K; ++k) t[k] = take ? t[k] : 0.0;
-      return t;
+      const std::array<double, K> t = term(x[i]);
+      std::array<double, K + 1> out;
+      for (std::size_t k = 0; k < K; ++k) out[k] = take ? t[k] : 0.0;
+      out[K] = take ? 1.0 : 0.0;
+      return out;
     });
-    int64_t k = 0;
-    for (std::ptrdiff_t i = 0; i < col.Rows; ++i) k += Sel.Take(s[i]) ? 1 : 0;
-    n += k;
   });
-  Count = n;
-  return CombineLaneSums(acc);
+  const std::array<double, K + 1> sums = CombineLaneSums(acc);
+  Count = static_cast<int64_t>(sums[K]);
+  std::array<double, K> result;
+  for (std::size_t k = 0; k < K; ++k) result[k] = sums[k];
+  return result;
 }
 
 }  // namespace dari::detail
