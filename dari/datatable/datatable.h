@@ -315,7 +315,8 @@ class TDataTable : public TComponent {
   // (n - 1) prob / 100 interpolated between its neighbours; 0 for no value, the
   // largest for prob 100. NumData = n. A buffer that cannot be had raises
   // DARIMatrixError "Component "<Name>": not enough memory on heap".
-  double PercentileOfNumCells(double prob, int LowCol, int LowRow, int HighCol, int HighRow, int& NumData) const;
+  double PercentileOfNumCells(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
+                              int& NumData) const;
   double PercentileOfMarkedCells(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
                                  uint8_t CellState, int& NumData) const;
   // Quartiles of the NumCells at the 1-based positions (n + 1) q, interpolated;
@@ -323,8 +324,8 @@ class TDataTable : public TComponent {
   // largest (1, 2, 3 give 1, 2, 3). No value: all 0; NumData = n; true. A
   // buffer that cannot be had raises DARIDataTableError "Component "<Name>":
   // not enough memory on heap".
-  bool QuartilesOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2, double& Q3,
-                           int& NumData) const;
+  bool QuartilesOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2,
+                           double& Q3, int& NumData) const;
   // Copies the number cells of any column (CellState 255), or those whose state
   // shares a bit with CellState, in visiting order to elements 1, 2, ... of
   // DestVect, which ends with one element per copied cell (a single 0 when none
@@ -570,8 +571,8 @@ class TDataTable : public TComponent {
   int FNrOfCols = 0;
   int FNrOfRows = 0;
   bool FSortIncludeHd = false;  // set by the table's sorts: headers travel with exchanges
-  int FSortKeyCol = 0;  // key column of a running SortRows: its states move with its values
-  int FSortKeyRow = 0;  // key row of a running SortCols
+  int FSortKeyCol = 0;          // key column of a running SortRows: its states move with its values
+  int FSortKeyRow = 0;          // key row of a running SortCols
   TSortExchgEvent FOnSortExchange;
   bool FExtMatAssigned = false;
   std::unique_ptr<TMatrix> FOwnData;  // the own matrix; empty once an external one is attached

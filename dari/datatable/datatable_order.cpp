@@ -387,7 +387,7 @@ void TDataTable::InsertColumn(int ix) {
       const bool categorical = IsCategorical(c - 1);
       for (size_t r = 0; r < std::min(dst.size(), src.size()); ++r)
         dst[r] = categorical ? Round(src[r]) : src[r];
-      std::memcpy(StateColumn(c), StateColumn(c - 1), rows);
+      std::copy_n(StateColumn(c - 1), rows, StateColumn(c));
       FColAtt[to] = FColAtt[from];
       FColName[to] = std::move(FColName[from]);
       FVType[to].MScaleType = FVType[from].MScaleType;
@@ -400,7 +400,7 @@ void TDataTable::InsertColumn(int ix) {
     const auto at = static_cast<size_t>(ix - 1);
     const std::span<double> x = NumericData->Column(ix);
     std::fill(x.begin(), x.end(), 0.0);
-    std::memset(StateColumn(ix), 0, rows);
+    std::fill_n(StateColumn(ix), rows, uint8_t{0});
     FColAtt[at] = 0;
     FColName[at].clear();
     FVType[at].MScaleType = stInterval;
@@ -442,7 +442,7 @@ void TDataTable::RemoveColumn(int ix) {
       const std::span<double> dst = NumericData->Column(c);
       const std::span<const double> src = std::as_const(*NumericData).Column(c + 1);
       std::copy_n(src.begin(), std::min(dst.size(), src.size()), dst.begin());
-      std::memcpy(StateColumn(c), StateColumn(c + 1), rows);
+      std::copy_n(StateColumn(c + 1), rows, StateColumn(c));
       FColAtt[to] = FColAtt[from];
       FColName[to] = std::move(FColName[from]);
       FVType[to].MScaleType = FVType[from].MScaleType;
@@ -487,7 +487,7 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
         rowNames[i] = FRowName[static_cast<size_t>(r - 1)];
         rowAtt[i] = FRowAtt[static_cast<size_t>(r - 1)];
       }
-      std::memcpy(states.data() + base, StateColumn(k), static_cast<size_t>(R));
+      std::copy_n(StateColumn(k), static_cast<size_t>(R), states.data() + base);
       if (ColHeadsAsVar) ids.push_back(std::to_string(k) + ":" + FColName[static_cast<size_t>(k - 1)]);
     }
   });
@@ -518,7 +518,7 @@ void TDataTable::Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers) {
     const auto rows = static_cast<size_t>(newRows);
     auto column = [&](int c) { return NumericData->Column(c).first(rows); };
     std::copy(values.begin(), values.end(), column(q).begin());
-    std::memcpy(StateColumn(q), states.data(), rows);
+    std::copy_n(states.data(), rows, StateColumn(q));
     for (int k = 1; k <= C; ++k) {
       const auto base = static_cast<size_t>(k - 1) * static_cast<size_t>(R);
       for (int r = 1; r <= R; ++r) {

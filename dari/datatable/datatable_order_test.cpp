@@ -373,3 +373,44 @@ TEST(TableSerialize, DataOnlyNamesCutAndRefusal) {
 
 }  // namespace
 }  // namespace dari
+
+namespace dari {
+namespace {
+
+// Tables without rows or without columns: every operation stays inside the
+// storage (the sanitizer build checks it) and the results are the empty ones.
+TEST(TableEmptyExtents, EveryOperationIsSafe) {
+  for (const auto& [cols, rows] : std::vector<std::pair<int, int>>{{3, 0}, {0, 3}, {0, 0}}) {
+    TDataTable t;
+    t.Resize(cols, rows);
+    int n = -1;
+    double a = -1, b = -1, c = -1;
+    EXPECT_EQ(t.CountNumCells(0, 0, 0, 0), 0);
+    EXPECT_EQ(t.MeanVarOfNumCells(0, 0, 0, 0, a, b), 0);
+    EXPECT_EQ(t.PercentileOfNumCells(50, 0, 0, 0, 0, n), 0.0);
+    EXPECT_TRUE(t.QuartilesOfNumCells(0, 0, 0, 0, a, b, c, n));
+    EXPECT_EQ(t.GeometricMeanOfNumCells(0, 0, 0, 0, n), 0.0);
+    TMatrix cov;
+    EXPECT_TRUE(t.CalcCovar(&cov, 1, 1, 0, 0, 2));
+    EXPECT_EQ(cov.Elem(1, 1), 1.0);
+    t.StandardizeNumCellColumns(nullptr, nullptr);
+    t.MeanCenterNumCellRows(nullptr);
+    t.SortRows(1, true, 0, 0, 0, 0, true);
+    t.SortCols(1, true, 0, 0, 0, 0, true);
+    t.SortRowNames(true, 0, 0, 0, 0);
+    t.SortColAttributes(true, 0, 0, 0, 0);
+    t.MirrorRows();
+    t.MirrorColumns();
+    t.InsertColumn(1);
+    t.InsertRow(1);
+    t.RemoveColumn(1);
+    EXPECT_EQ(t.NrOfColumns(), std::max(cols, 1));
+    t.Resize(cols, rows);
+    t.Serialize(true, true);
+    EXPECT_EQ(t.NrOfColumns(), 4);
+    EXPECT_EQ(t.NrOfRows(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace dari
