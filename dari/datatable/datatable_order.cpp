@@ -140,6 +140,7 @@ void TDataTable::SortRows(int SortColIx, bool Ascending, int LowCol, int LowRow,
   const bool gathered = !FOnSortExchange && SortRowsGathered(SortColIx, Ascending, LowCol, LowRow, HighCol,
                                                              HighRow, IncludeHeaders);
   if (!gathered) {
+    WireMatrix();  // the exchanges must reach the table even if a caller unwired the matrix
     const TSortFlags flags{FSortIncludeHd, FSortKeyCol, FSortKeyRow};
     FSortIncludeHd = IncludeHeaders;
     FSortKeyCol = SortColIx;
@@ -154,6 +155,7 @@ void TDataTable::SortRows(int SortColIx, bool Ascending, int LowCol, int LowRow,
 void TDataTable::SortCols(int SortRowIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow,
                           bool IncludeHeaders) {
   {
+    WireMatrix();
     const TSortFlags flags{FSortIncludeHd, FSortKeyCol, FSortKeyRow};
     FSortIncludeHd = IncludeHeaders;
     FSortKeyRow = SortRowIx;

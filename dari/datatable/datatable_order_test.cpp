@@ -88,7 +88,9 @@ TEST(TableSortCols, ColumnsWithDescriptionsAndTheKeyRowStates) {
   t.AddNominalID(1, "low");
   const double key[] = {9, 5, 7};
   for (int c = 1; c <= 3; ++c) t.NumericData->SetVal(c, 3, key[c - 1]);
-  // Rows 1..2 move, the key row 3 lies outside and moves with its states.
+  // Rows 1..2 move, the key row 3 lies outside and moves with its states. A
+  // caller who unwired the matrix does not stop the states from following.
+  t.NumericData->SetOnSortExchange(nullptr);
   t.SortCols(3, true, 0, 1, 0, 2, true);
   const int from[] = {2, 3, 1};
   for (int at = 1; at <= 3; ++at) {
