@@ -478,9 +478,10 @@ class TDataTable : public TComponent {
   // The handler wired to NumericData.OnSortExchange. Kind 1: columns Ix1 and Ix2
   // were exchanged within rows First..Last; other kinds: rows Ix1 and Ix2 within
   // columns First..Last. The two columns' (rows') states in that range are
-  // exchanged, and while a table sort that includes headers runs, also their
-  // names, attributes and (for columns) descriptions. Indices outside the table
-  // are ignored. Then OnSortExchange with the table as Sender and the same values.
+  // exchanged, and while a table sort runs also the states of its key row
+  // (column) when it lies outside that range; while a table sort that includes
+  // headers runs, also their names, attributes and (for columns) descriptions.
+  // Indices outside the table are ignored. Then OnSortExchange with the table as Sender and the same values.
   void ExchangeDuringSort(TObject* Sender, uint8_t Kind, int Ix1, int Ix2, int First, int Last);
   // Raises OnPercentDone with the table as Sender.
   void PercDone(TObject* Sender, int Percentage);
