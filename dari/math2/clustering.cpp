@@ -19,47 +19,56 @@ namespace {
 
 // ---- k-means ----------------------------------------------------------------
 
-// Objects are assigned in blocks: the squared distances of a block of objects
-// to every centre are accumulated column by column (so each object's sum still
-// runs over ascending columns), which keeps the inner loop contiguous.
+// Objects are assigned in blocks of kKMeansLanes: for each centre the squared
+// distances of the block's objects are summed over ascending columns side by
+// side (one lane per object, so each sum keeps its column order), which the
+// compiler turns into vector code over the contiguous columns.
 constexpr int kKMeansBlock = 256;
+constexpr int kKMeansLanes = 8;
 
 struct TKMeansWork {
   int n, p, k;
   const TMatrix& Data;
-  std::vector<double> centre;  // k x p, centre j at [j * p]
-  std::vector<double> dist;    // k x kKMeansBlock
+  std::vector<double> centre;      // k x p, centre j at [j * p]
+  std::vector<const double*> col;  // the p columns of Data
 };
 
-// Nearest centre (1-based) of every object in [first, first + len); 0 when no
-// distance is below the largest double. best[i] receives the distance.
-void NearestCentres(TKMeansWork& w, int first, int len, int32_t* nearest, double* best) {
-  const size_t B = kKMeansBlock;
-  std::fill(w.dist.begin(), w.dist.end(), 0.0);
-  for (int c = 0; c < w.p; ++c) {
-    const double* x = w.Data.ColPtr(c + 1) + first;
-    for (int j = 0; j < w.k; ++j) {
-      const double cj = w.centre[static_cast<size_t>(j) * w.p + c];
-      double* d = w.dist.data() + static_cast<size_t>(j) * B;
-      for (int i = 0; i < len; ++i) {
-        const double t = x[i] - cj;
-        d[i] += t * t;
+// Nearest centre (1-based) of the objects first..first + L - 1 (L = Lanes, or
+// 1 for the tail); 0 when no distance is below the largest double.
+template <int L>
+void NearestOfLanes(const TKMeansWork& w, int first, int32_t* nearest) {
+  double m[L];
+  int32_t arg[L];
+  for (int l = 0; l < L; ++l) {
+    m[l] = std::numeric_limits<double>::max();
+    arg[l] = 0;
+  }
+  for (int j = 0; j < w.k; ++j) {
+    const double* cen = w.centre.data() + static_cast<size_t>(j) * w.p;
+    double acc[L] = {};
+    for (int c = 0; c < w.p; ++c) {
+      const double* x = w.col[static_cast<size_t>(c)] + first;
+      const double cj = cen[c];
+      for (int l = 0; l < L; ++l) {
+        const double t = x[l] - cj;
+        acc[l] += t * t;
+      }
+    }
+    for (int l = 0; l < L; ++l) {
+      if (acc[l] < m[l]) {
+        m[l] = acc[l];
+        arg[l] = j + 1;
       }
     }
   }
-  for (int i = 0; i < len; ++i) {
-    double m = std::numeric_limits<double>::max();
-    int32_t arg = 0;
-    for (int j = 0; j < w.k; ++j) {
-      const double d = w.dist[static_cast<size_t>(j) * B + i];
-      if (d < m) {
-        m = d;
-        arg = j + 1;
-      }
-    }
-    nearest[i] = arg;
-    best[i] = m;
-  }
+  for (int l = 0; l < L; ++l) nearest[l] = arg[l];
+}
+
+// Nearest centre of every object in [first, first + len).
+void NearestCentres(const TKMeansWork& w, int first, int len, int32_t* nearest) {
+  int i = 0;
+  for (; i + kKMeansLanes <= len; i += kKMeansLanes) NearestOfLanes<kKMeansLanes>(w, first + i, nearest + i);
+  for (; i < len; ++i) NearestOfLanes<1>(w, first + i, nearest + i);
 }
 
 // Centres := member means; sizes := member counts. Objects with membership 0
@@ -69,10 +78,11 @@ void RecomputeCentres(TKMeansWork& w, const int32_t* memb, int32_t* sizes) {
   std::fill(sizes, sizes + w.k, 0);
   for (int i = 0; i < w.n; ++i)
     if (memb[i] > 0) ++sizes[memb[i] - 1];
-  for (int c = 0; c < w.p; ++c) {
-    const double* x = w.Data.ColPtr(c + 1);
-    for (int i = 0; i < w.n; ++i)
-      if (memb[i] > 0) w.centre[static_cast<size_t>(memb[i] - 1) * w.p + c] += x[i];
+  // Object-major: each centre cell still sums its members in ascending order.
+  for (int i = 0; i < w.n; ++i) {
+    if (memb[i] <= 0) continue;
+    double* cen = w.centre.data() + static_cast<size_t>(memb[i] - 1) * w.p;
+    for (int c = 0; c < w.p; ++c) cen[c] += w.col[static_cast<size_t>(c)][i];
   }
   for (int j = 0; j < w.k; ++j) {
     if (sizes[j] == 0) continue;
@@ -145,7 +155,8 @@ double kMeansClustering(const TMatrix* Data, int Dummy1, int Dummy2, int NCluste
   ClusterSize->Resize(k);
 
   TKMeansWork w{n, p, k, *Data, detail::MakeScratch<double>(static_cast<uint64_t>(k) * p, "kMeansClustering"),
-                detail::MakeScratch<double>(static_cast<uint64_t>(k) * kKMeansBlock, "kMeansClustering")};
+                std::vector<const double*>(static_cast<size_t>(p))};
+  for (int c = 0; c < p; ++c) w.col[static_cast<size_t>(c)] = Data->ColPtr(c + 1);
   if (Seed > 0) SeedUniformRandom(static_cast<uint64_t>(Seed));
   for (int j = 0; j < k; ++j) {
     const int obj = Seed > 0 ? UniformRandomInt(n) : j;
@@ -154,7 +165,6 @@ double kMeansClustering(const TMatrix* Data, int Dummy1, int Dummy2, int NCluste
   int32_t* memb = Membership->Storage().data();
   int32_t* sizes = ClusterSize->Storage().data();
   std::vector<int32_t> nearest(kKMeansBlock);
-  std::vector<double> best(kKMeansBlock);
   int t = 0;
   bool changed;
   do {
@@ -163,7 +173,7 @@ double kMeansClustering(const TMatrix* Data, int Dummy1, int Dummy2, int NCluste
     changed = false;
     for (int first = 0; first < n; first += kKMeansBlock) {
       const int len = std::min(kKMeansBlock, n - first);
-      NearestCentres(w, first, len, nearest.data(), best.data());
+      NearestCentres(w, first, len, nearest.data());
       for (int i = 0; i < len; ++i) {
         if (memb[first + i] != nearest[static_cast<size_t>(i)]) {
           memb[first + i] = nearest[static_cast<size_t>(i)];
