@@ -52,6 +52,7 @@
 #include "dari/math2/eigen.h"
 #include "dari/math2/filters.h"
 #include "dari/math2/img_correlation.h"
+#include "dari/math2/linear_models.h"
 #include "dari/math2/math2_error.h"
 #include "dari/math2/nearest_neighbors.h"
 #include "dari/math2/pseudo_inverse.h"
