@@ -11,6 +11,7 @@
 #include "dari/base/error.h"
 #include "dari/base/stream_helpers.h"
 #include "dari/base/strings.h"
+#include "dari/math1/internal/real_text.h"
 #include "dari/math1/math1_error.h"
 #include "dari/platform/numeric.h"
 
@@ -66,13 +67,12 @@ double Round125Core(double x, Round125Mode Mode) {
 
 // Mantissa digits and decimal exponent of x rounded to Decimals decimals in
 // scientific notation (x finite): "d.ddd" (no "." when Decimals is 0) and E.
-void Scientific(Extended x, int Decimals, std::string& Mantissa, int& Exponent, bool& Negative) {
-  Negative = x < 0;
-  char buffer[64];
-  const auto res = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, Decimals);
-  const std::string_view text(buffer, static_cast<size_t>(res.ptr - buffer));
+template <class F>
+void Scientific(F x, int Decimals, std::string_view& Mantissa, int& Exponent, char (&Buffer)[64]) {
+  const auto res = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(x), std::chars_format::scientific, Decimals);
+  const std::string_view text(Buffer, static_cast<size_t>(res.ptr - Buffer));
   const size_t ePos = text.find('e');
-  Mantissa.assign(text.substr(0, ePos));
+  Mantissa = text.substr(0, ePos);
   Exponent = 0;
   const std::string_view exp = text.substr(ePos + 1);
   const char* first = exp.data();
@@ -80,10 +80,43 @@ void Scientific(Extended x, int Decimals, std::string& Mantissa, int& Exponent, 
   std::from_chars(first, exp.data() + exp.size(), Exponent);
 }
 
-std::string Digits4(int Value) {
-  std::string s = std::to_string(Value);
-  if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
-  return s;
+void AppendPadded(std::string& Out, std::string_view Text, int Width) {
+  if (Width > 0 && static_cast<int>(Text.size()) < Width) Out.append(static_cast<size_t>(Width) - Text.size(), ' ');
+  Out.append(Text);
+}
+
+// The real text for double and extended: the decimal digits come from the exact
+// binary value, so a double gives the same text in either precision.
+template <class F>
+void AppendRealTextOf(std::string& Out, F x, int Width, int Decimals) {
+  if (!std::isfinite(x)) {
+    AppendPadded(Out, SpecialText(x), Width);
+    return;
+  }
+  if (x == 0) x = 0;  // no "-" for a negative zero
+  if (Decimals >= 0) {
+    char buffer[5000];  // the largest extended has 4933 integer digits
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, std::min(Decimals, 60));
+    AppendPadded(Out, std::string_view(buffer, static_cast<size_t>(res.ptr - buffer)), Width);
+    return;
+  }
+  const int decimals = std::clamp(Width - 9, 1, 17);
+  char buffer[64];
+  std::string_view mantissa;
+  int exponent;
+  Scientific(x, decimals, mantissa, exponent, buffer);
+  char text[40];
+  size_t n = 0;
+  text[n++] = x < 0 ? '-' : ' ';
+  for (char c : mantissa) text[n++] = c;
+  text[n++] = 'E';
+  text[n++] = exponent < 0 ? '-' : '+';
+  const int a = std::abs(exponent);
+  text[n++] = static_cast<char>('0' + a / 1000 % 10);
+  text[n++] = static_cast<char>('0' + a / 100 % 10);
+  text[n++] = static_cast<char>('0' + a / 10 % 10);
+  text[n++] = static_cast<char>('0' + a % 10);
+  AppendPadded(Out, std::string_view(text, n), Width);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -381,24 +414,29 @@ void CalcScalePars(int NumInt, Extended X1, Extended X2, Extended& FirstTick, Ex
 }
 
 std::string RealText(Extended x, int Width, int Decimals) {
-  if (!std::isfinite(x)) return PadLeft(SpecialText(x), Width);
-  if (x == 0) x = 0;  // no "-" for a negative zero
-  if (Decimals >= 0) {
-    char buffer[5000];  // the largest extended has 4933 integer digits
-    const auto res = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, std::min(Decimals, 60));
-    return PadLeft(std::string(buffer, res.ptr), Width);
-  }
-  const int decimals = std::clamp(Width - 9, 1, 17);
-  std::string mantissa;
-  int exponent;
-  bool negative;
-  Scientific(x, decimals, mantissa, exponent, negative);
-  std::string text = negative ? "-" : " ";
-  text += mantissa;
-  text += exponent < 0 ? "E-" : "E+";
-  text += Digits4(std::abs(exponent));
-  return PadLeft(text, Width);
+  std::string out;
+  AppendRealTextOf(out, x, Width, Decimals);
+  return out;
 }
+
+namespace detail {
+void AppendRealText(std::string& Out, double x, int Width, int Decimals) { AppendRealTextOf(Out, x, Width, Decimals); }
+
+bool NextRealToken(const char*& Pos, const char* End, double& Value, bool& Converted) {
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (Pos < End && separator(*Pos)) ++Pos;
+  if (Pos >= End) return false;
+  const char* token = Pos;
+  while (Pos < End && !separator(*Pos)) ++Pos;
+  const char* first = token;
+  if (first < Pos && *first == '+') ++first;
+  double v = 0;
+  const auto res = std::from_chars(first, Pos, v);
+  Converted = res.ec == std::errc() && res.ptr == Pos && (first == token || *first != '-');
+  if (Converted) Value = v;
+  return true;
+}
+}  // namespace detail
 
 std::string EEngStr(double x, int Precision) {
   if (!std::isfinite(x)) return SpecialText(x);
