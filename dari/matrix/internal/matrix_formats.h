@@ -1,0 +1,93 @@
+// The pieces of the matrix file formats (docs/formats.md) that every container
+// of the matrix module shares: the header of the binary form, the exact value
+// texts of the text and XML forms, and a small reader for the XML form. Rank
+// and element type are fields of the formats, so the 3-D and 4-D arrays and the
+// integer matrix use the same code with their own rank and element code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dari/matrix/matrix_error.h"
+#include "dari/platform/streams.h"
+
+namespace dari::detail {
+
+// ---- Binary form ----
+
+inline constexpr std::array<uint8_t, 4> kBinMagic = {'D', 'A', 'R', 'I'};
+inline constexpr uint16_t kBinVersion = 1;
+inline constexpr uint8_t kElemDouble = 1;  // 8-byte IEEE double
+inline constexpr uint8_t kElemInt32 = 2;   // 4-byte signed integer
+inline constexpr uint32_t kMaxDataIDBytes = 65536;
+
+struct TBinHeader {
+  uint8_t ElemType = kElemDouble;
+  uint8_t Rank = 2;
+  std::array<uint32_t, 4> Extent{};  // columns, rows, layers, time slots
+  std::string DataID;
+};
+
+// The header bytes of Header.
+std::string EncodeBinHeader(const TBinHeader& Header);
+
+// Reads a header at the stream position. False (header unspecified) for a
+// wrong magic, version or rank (Rank must be ExpectRank), another element type
+// than ExpectType, an extent beyond 2^31 - 1, a DataID longer than
+// kMaxDataIDBytes, a short stream, or fewer value bytes left in the stream than
+// the extents need.
+bool ReadBinHeader(TStream& Stream, uint8_t ExpectType, uint8_t ExpectRank, TBinHeader& Header);
+
+// Number of values of the extents (64 bits).
+uint64_t ValueCount(const TBinHeader& Header);
+
+// ---- Text and XML values ----
+
+// The shortest text that reads back as the same double ("NaN", "+Inf", "-Inf"
+// for the special values), appended to Out.
+void AppendExactText(std::string& Out, double x);
+void AppendExactText(std::string& Out, int32_t x);
+
+// Value text of the text and XML forms read back into the element type; false
+// when the text is not a number of that type.
+bool ParseValue(std::string_view Text, double& Value);
+bool ParseValue(std::string_view Text, int32_t& Value);
+
+// ---- XML form ----
+
+// XML text with &, <, >, " and ' escaped, and the inverse (the five named
+// entities and decimal or hexadecimal character references; false for any
+// other "&").
+std::string XmlEscape(std::string_view Text);
+bool XmlUnescape(std::string_view Text, std::string& Out);
+
+// One element of the XML form: a tag with its attributes and the text up to
+// the next tag.
+struct TXmlItem {
+  TMatXmlTag Tag = xmlInvalid;
+  std::vector<std::pair<std::string, std::string>> Attributes;  // unescaped values
+  std::string_view Content;  // raw text between this tag and the next "<"
+  size_t Start = 0;          // offset of the tag's "<"
+};
+
+// Reads the next tag at Pos of Text, skipping declarations ("<?...?>"),
+// comments and closing tags other than "</matrix>"; false at the end of the
+// text or for a malformed tag.
+bool NextXmlItem(std::string_view Text, size_t& Pos, TXmlItem& Item);
+
+// The value of attribute Name of Item, or null.
+const std::string* XmlAttribute(const TXmlItem& Item, std::string_view Name);
+
+// The text of one matrix element of the XML form from Text: from the
+// "<matrix" whose id equals DataID (any id when DataID is empty) to its
+// "</matrix>". False when there is none.
+bool FindXmlMatrix(std::string_view Text, const std::string& DataID, std::string_view& Element);
+
+// The opening lines of the XML form: the declaration when CreateHeader, then
+// "<matrix id="...">".
+std::string XmlMatrixOpening(bool CreateHeader, const std::string& DataID);
+
+}  // namespace dari::detail
