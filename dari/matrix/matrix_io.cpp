@@ -82,6 +82,8 @@ bool ParseXmlMatrix(std::string_view Element, int& Nc, int& Nr, std::string& ID,
   auto allocate = [&] {
     if (allocated) return true;
     if (Nc < 0 || Nr < 0) return false;
+    const uint32_t extents[2] = {static_cast<uint32_t>(Nc), static_cast<uint32_t>(Nr)};
+    if (detail::EmptyShapeTooLarge(extents, 2)) return false;
     const uint64_t count = static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr);
     if (count > Element.size() / 16) return false;
     allocated = AllocScratch(Values, count);

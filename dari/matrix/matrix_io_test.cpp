@@ -233,6 +233,10 @@ TEST(MatrixBinaryForm, EveryTruncationAndCorruptionFails) {
     bytes[p.at] = p.value;
     EXPECT_FALSE(attempt(bytes, true)) << p.at;
   }
+  // No columns but 0x30000003 rows: no value bytes, yet the container would
+  // reserve a cell per row; refused.
+  const std::vector<uint8_t> emptyHuge = {'D', 'A', 'R', 'I', 1, 0, 1, 2, 0, 0, 0, 0, 3, 0, 0, 0x30, 0, 0, 0, 0};
+  EXPECT_FALSE(attempt(emptyHuge, true));
   // A 3 x 3 record does not fit a 2 x 2 matrix without resizing.
   TMatrix big;
   big.Resize(3, 3);
@@ -243,6 +247,14 @@ TEST(MatrixBinaryForm, EveryTruncationAndCorruptionFails) {
   EXPECT_FALSE(attempt(record, false));
   TMatrix m;
   EXPECT_FALSE(m.LoadFromStream(static_cast<TMemoryStream*>(nullptr), true));
+  // A small empty shape is a valid form.
+  TMemoryStream small;
+  const std::vector<uint8_t> empty = {'D', 'A', 'R', 'I', 1, 0, 1, 2, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+  small.WriteBuffer(empty.data(), static_cast<int64_t>(empty.size()));
+  small.SetPosition(0);
+  EXPECT_TRUE(m.LoadFromStream(&small, true));
+  EXPECT_EQ(m.NrOfColumns(), 0);
+  EXPECT_EQ(m.NrOfRows(), 5);
 }
 
 TEST(MatrixBinaryForm, LoadBinaryRaisesAndKeepsTheMatrix) {
@@ -329,6 +341,7 @@ TEST(MatrixXmlForm, HostileElementsLeaveTheMatrixAlone) {
       "<matrix><numcols>2</numcols><numrows>1</numrows><cell c=\"1\" r=\"1\">x</cell></matrix>",
       "<matrix><numcols>2</numcols><numrows>1</numrows><cell c=\"1\">1</cell></matrix>",
       "<matrix><numcols>100000</numcols><numrows>100000</numrows></matrix>",  // more cells than listed
+      "<matrix><numcols>0</numcols><numrows>100000000</numrows></matrix>",    // empty but huge
       "<matrix><numcols>-1</numcols><numrows>1</numrows></matrix>",
       "<matrix><numcols>2147483648</numcols><numrows>1</numrows></matrix>",
       "<matrix><numrows>1</numrows><cell c=\"1\" r=\"1\">1</cell></matrix>",  // no column count

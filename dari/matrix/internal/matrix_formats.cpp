@@ -35,6 +35,17 @@ uint64_t ValueCount(const TBinHeader& Header) {
   return count;
 }
 
+bool EmptyShapeTooLarge(const uint32_t* Extents, int Rank) {
+  bool empty = false;
+  uint64_t cells = 1;
+  for (int i = 0; i < Rank; ++i) {
+    empty = empty || Extents[i] == 0;
+    const uint64_t e = Extents[i] == 0 ? 1 : Extents[i];
+    cells = cells > kMaxEmptyShapeCells ? cells : cells * e;  // stops growing once too large
+  }
+  return empty && cells > kMaxEmptyShapeCells;
+}
+
 bool ReadBinHeader(TStream& Stream, uint8_t ExpectType, uint8_t ExpectRank, TBinHeader& Header) {
   uint8_t fixed[8];
   if (Stream.Read(fixed, 8) != 8) return false;
@@ -50,6 +61,7 @@ bool ReadBinHeader(TStream& Stream, uint8_t ExpectType, uint8_t ExpectRank, TBin
     if (e > 0x7FFFFFFFu) return false;
     Header.Extent[static_cast<size_t>(i)] = e;
   }
+  if (EmptyShapeTooLarge(Header.Extent.data(), Header.Rank)) return false;
   if (Stream.Read(word, 4) != 4) return false;
   const uint32_t idLength = GetLE32(word);
   if (idLength > kMaxDataIDBytes || RemainingBytes(Stream) < idLength) return false;

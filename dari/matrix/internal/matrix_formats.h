@@ -23,6 +23,14 @@ inline constexpr uint16_t kBinVersion = 1;
 inline constexpr uint8_t kElemDouble = 1;  // 8-byte IEEE double
 inline constexpr uint8_t kElemInt32 = 2;   // 4-byte signed integer
 inline constexpr uint32_t kMaxDataIDBytes = 65536;
+// A container keeps at least one cell per position of its other extents even
+// when one extent is 0; a form with an empty shape may ask for at most this
+// many such cells, so that a few header bytes cannot demand gigabytes.
+inline constexpr uint64_t kMaxEmptyShapeCells = 65536;
+
+// True when extents with a zero among them ask for more than
+// kMaxEmptyShapeCells cells of storage (the product of max(extent, 1)).
+bool EmptyShapeTooLarge(const uint32_t* Extents, int Rank);
 
 struct TBinHeader {
   uint8_t ElemType = kElemDouble;
@@ -36,7 +44,8 @@ std::string EncodeBinHeader(const TBinHeader& Header);
 
 // Reads a header at the stream position. False (header unspecified) for a
 // wrong magic, version or rank (Rank must be ExpectRank), another element type
-// than ExpectType, an extent beyond 2^31 - 1, a DataID longer than
+// than ExpectType, an extent beyond 2^31 - 1, an empty shape that is too
+// large (EmptyShapeTooLarge), a DataID longer than
 // kMaxDataIDBytes, a short stream, or fewer value bytes left in the stream than
 // the extents need.
 bool ReadBinHeader(TStream& Stream, uint8_t ExpectType, uint8_t ExpectRank, TBinHeader& Header);
