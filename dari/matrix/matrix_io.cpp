@@ -283,7 +283,7 @@ bool TMatrix::LoadStreamCore(TStream* InStream, bool AdjustMatrixSize) {
     AdoptBlock(values, nc, nr, h.DataID);
     return true;
   }
-  for (int c = 1; c <= nc; ++c)
+  for (int c = 1; c <= nc && nr > 0; ++c)
     std::memcpy(ColPtr(c), values.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(nr),
                 static_cast<size_t>(nr) * sizeof(double));
   FDataID = h.DataID;

@@ -255,6 +255,15 @@ TEST(MatrixBinaryForm, EveryTruncationAndCorruptionFails) {
   EXPECT_TRUE(m.LoadFromStream(&small, true));
   EXPECT_EQ(m.NrOfColumns(), 0);
   EXPECT_EQ(m.NrOfRows(), 5);
+  const std::vector<uint8_t> noRows = {'D', 'A', 'R', 'I', 1, 0, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  small.Clear();
+  small.WriteBuffer(noRows.data(), static_cast<int64_t>(noRows.size()));
+  small.SetPosition(0);
+  TMatrix z;
+  z.Resize(3, 3);
+  z.Fill(4);
+  EXPECT_TRUE(z.LoadFromStream(&small, false));  // 2 x 0 into the top left: no cell written
+  EXPECT_EQ(z.Elem(1, 1), 4);
 }
 
 TEST(MatrixBinaryForm, LoadBinaryRaisesAndKeepsTheMatrix) {
