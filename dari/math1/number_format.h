@@ -51,13 +51,15 @@ std::string RealText(Extended x, int Width, int Decimals);
 std::string EEngStr(double x, int Precision);
 
 // The real text of x, except Decimals = -2: exponential with a two-digit
-// exponent in Width characters ("1.23E+05"); an exponent that needs three or
-// more digits turns the whole text into "*" characters.
+// exponent in Width characters (" 1.235E+05" for 123456 in 10; at least 8
+// characters, one mantissa decimal, for widths below 8); an exponent that
+// needs three or more digits turns the whole text into "*" characters.
 std::string strf(double x, int Width, int Decimals);
 
 // x as "0.ddddE+ee" with Digits significant digits (clamped 2..15), padded on
 // the left to Width (clamped 8..40) characters; the exponent keeps two digits
-// and widens to three when it needs them (1e150 gives " 0.1000E+151").
+// and widens to three when it needs them (1e150 with 4 digits gives
+// " 0.1000E+151").
 std::string MakeEFormat(double x, int Width, int Digits);
 
 // ---- Angles ----
