@@ -3,6 +3,7 @@
 // values) and the XML form (the tag words of TMatXmlTag). Every loader reads
 // into scratch storage and validates sizes against the input before it
 // allocates; the matrix changes only when the whole input was good.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,26 +35,6 @@ bool NextIndex(const char*& p, const char* end, int& Ix) {
   return true;
 }
 
-// A size of the XML form: digits only, 0..2^31 - 1, blanks around allowed.
-bool ParseSize(std::string_view Text, int& Size) {
-  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t' || Text.front() == '\r' || Text.front() == '\n'))
-    Text.remove_prefix(1);
-  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r' || Text.back() == '\n'))
-    Text.remove_suffix(1);
-  int32_t v = 0;
-  if (Text.empty() || Text.front() < '0' || Text.front() > '9' || !detail::ParseValue(Text, v)) return false;
-  Size = v;
-  return true;
-}
-
-std::string_view Trimmed(std::string_view Text) {
-  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t' || Text.front() == '\r' || Text.front() == '\n'))
-    Text.remove_prefix(1);
-  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r' || Text.back() == '\n'))
-    Text.remove_suffix(1);
-  return Text;
-}
-
 // A scratch block of Count values, or false when it cannot be had.
 bool AllocScratch(std::vector<double>& Block, uint64_t Count) {
   if (!detail::BlockFits(Count, sizeof(double))) return false;
@@ -65,54 +46,6 @@ bool AllocScratch(std::vector<double>& Block, uint64_t Count) {
     return false;
   }
   return true;
-}
-
-// The cells of one XML matrix element: sizes, id and the values column by
-// column. False for a malformed element, a wrong rank, a cell outside the
-// sizes, a value that is not a number, or sizes with more cells than the
-// element could hold (every cell element takes at least 16 characters).
-bool ParseXmlMatrix(std::string_view Element, int& Nc, int& Nr, std::string& ID, std::vector<double>& Values) {
-  size_t pos = 0;
-  detail::TXmlItem item;
-  if (!detail::NextXmlItem(Element, pos, item) || item.Tag != xmlMatBegin) return false;
-  const std::string* id = detail::XmlAttribute(item, "id");
-  ID = id != nullptr ? *id : std::string();
-  Nc = Nr = -1;
-  bool allocated = false;
-  auto allocate = [&] {
-    if (allocated) return true;
-    if (Nc < 0 || Nr < 0) return false;
-    const uint32_t extents[2] = {static_cast<uint32_t>(Nc), static_cast<uint32_t>(Nr)};
-    if (detail::EmptyShapeTooLarge(extents, 2)) return false;
-    const uint64_t count = static_cast<uint64_t>(Nc) * static_cast<uint64_t>(Nr);
-    if (count > Element.size() / 16) return false;
-    allocated = AllocScratch(Values, count);
-    return allocated;
-  };
-  while (detail::NextXmlItem(Element, pos, item)) {
-    switch (item.Tag) {
-      case xmlMatNumCols:
-      case xmlMatNumRows:
-        if (allocated || !ParseSize(item.Content, item.Tag == xmlMatNumCols ? Nc : Nr)) return false;
-        break;
-      case xmlMatCell: {
-        if (!allocate()) return false;
-        const std::string* c = detail::XmlAttribute(item, "c");
-        const std::string* r = detail::XmlAttribute(item, "r");
-        int col = 0, row = 0;
-        double v = 0;
-        if (c == nullptr || r == nullptr || !ParseSize(*c, col) || !ParseSize(*r, row)) return false;
-        if (col < 1 || col > Nc || row < 1 || row > Nr) return false;
-        if (!detail::ParseValue(Trimmed(item.Content), v)) return false;
-        Values[static_cast<size_t>(col - 1) * static_cast<size_t>(Nr) + static_cast<size_t>(row - 1)] = v;
-        break;
-      }
-      case xmlMatEnd: return allocate();
-      case xmlInvalid: break;  // elements of later versions are skipped
-      default: return false;   // another rank, or a nested matrix
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -347,31 +280,19 @@ bool TMatrix::ReadBinaryHeader(const std::string& FName, int& NrColumns, int& Nr
 // ---- XML form ----
 
 std::string TMatrix::XmlText(bool CreateHeader, const std::string& DataID) const {
-  std::string out = detail::XmlMatrixOpening(CreateHeader, DataID);
-  out += "<numcols>" + std::to_string(FNCol) + "</numcols>\r\n";
-  out += "<numrows>" + std::to_string(FNRow) + "</numrows>\r\n";
-  for (int c = 1; c <= FNCol; ++c) {
-    for (int r = 1; r <= FNRow; ++r) {
-      out += "<cell c=\"" + std::to_string(c) + "\" r=\"" + std::to_string(r) + "\">";
-      detail::AppendExactText(out, FData[Index(c, r)]);
-      out += "</cell>\r\n";
-    }
-  }
-  out += "</matrix>\r\n";
-  return out;
+  return detail::XmlArrayText(CreateHeader, DataID, 2, {FNCol, FNRow, 1, 1},
+                              [this](int c, int r, int, int) { return FData[Index(c, r)]; });
 }
 
 bool TMatrix::ReadXmlText(std::string_view Text, const std::string& DataID, size_t& End) {
   std::string_view element;
   if (!detail::FindXmlMatrix(Text, DataID, element)) return false;
-  int nc = 0, nr = 0;
+  std::array<int, 4> ext;
   std::string id;
   std::vector<double> values;
-  if (!ParseXmlMatrix(element, nc, nr, id, values)) return false;
-  AdoptBlock(values, nc, nr, id);
-  End = static_cast<size_t>(element.data() - Text.data()) + element.size();
-  if (Text.substr(End, 2) == "\r\n") End += 2;  // and the line end after it
-  else if (Text.substr(End, 1) == "\n") End += 1;
+  if (!detail::ParseXmlArray(element, 2, 0, ext, id, values)) return false;
+  AdoptBlock(values, ext[0], ext[1], id);
+  End = detail::XmlElementEnd(Text, element);
   return true;
 }
 
@@ -394,38 +315,18 @@ void TMatrix::SaveAsXMLFile(const std::string& FName, const std::string& DataID)
 bool TMatrix::ReadFromXMLStream(TStream* InStream, const std::string& DataID) {
   if (InStream == nullptr) return false;
   const int64_t start = InStream->Position();
-  const int64_t rest = detail::RemainingBytes(*InStream);
-  if (!detail::BlockFits(static_cast<uint64_t>(rest), 1)) return false;
   std::string text;
-  try {
-    text.resize(static_cast<size_t>(rest));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (InStream->Read(text.data(), rest) != rest) return false;
   size_t end = 0;
-  const bool ok = ReadXmlText(text, DataID, end);
+  const bool ok = detail::ReadStreamRest(*InStream, text) && ReadXmlText(text, DataID, end);
   // The stream is left after the matrix element, or where it was on failure.
   InStream->SetPosition(ok ? start + static_cast<int64_t>(end) : start);
   return ok;
 }
 
 bool TMatrix::ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID) {
-  // Lines up to the one that closes the wanted matrix element.
-  std::string text, line;
-  try {
-    while (std::getline(InFile, line)) {
-      text += line;
-      text += '\n';
-      if (line.find("</matrix>") == std::string::npos) continue;
-      size_t end = 0;
-      std::string_view element;
-      if (detail::FindXmlMatrix(text, DataID, element)) return ReadXmlText(text, DataID, end);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return false;
+  std::string text;
+  size_t end = 0;
+  return detail::ReadXmlLines(InFile, DataID, text) && ReadXmlText(text, DataID, end);
 }
 
 bool TMatrix::LoadFromXMLFile(const std::string& FName, const std::string& DataID) {

@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "dari/platform/memory.h"
 
 #include "dari/vector/internal/persist_io.h"
 
@@ -279,6 +283,125 @@ std::string XmlMatrixOpening(bool CreateHeader, const std::string& DataID) {
   if (CreateHeader) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   out += "<matrix id=\"" + XmlEscape(DataID) + "\">\r\n";
   return out;
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view Text) {
+  while (!Text.empty() && IsXmlSpace(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
+  return Text;
+}
+
+// A size or index of the XML form: digits only, 0..2^31 - 1, blanks around allowed.
+bool ParseSize(std::string_view Text, int& Size) {
+  Text = Trimmed(Text);
+  int32_t v = 0;
+  if (Text.empty() || Text.front() < '0' || Text.front() > '9' || !ParseValue(Text, v)) return false;
+  Size = v;
+  return true;
+}
+
+bool AllocScratch(std::vector<double>& Block, uint64_t Count) {
+  if (!BlockFits(Count, sizeof(double))) return false;
+  try {
+    Block.assign(static_cast<size_t>(Count), 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array<int, 4>& Ext, std::string& ID,
+                   std::vector<double>& Values) {
+  static constexpr const char* kAttr[4] = {"c", "r", "l", "t"};
+  size_t pos = 0;
+  TXmlItem item;
+  if (Rank < 2 || Rank > 4 || !NextXmlItem(Element, pos, item) || item.Tag != xmlMatBegin) return false;
+  const std::string* id = XmlAttribute(item, "id");
+  ID = id != nullptr ? *id : std::string();
+  Ext = {-1, -1, -1, -1};
+  for (int i = Rank; i < 4; ++i) Ext[static_cast<size_t>(i)] = 1;
+  bool allocated = false;
+  auto allocate = [&] {
+    if (allocated) return true;
+    uint32_t extents[4];
+    uint64_t count = 1;
+    for (int i = 0; i < Rank; ++i) {
+      const int e = Ext[static_cast<size_t>(i)];
+      if (e < MinExtent) return false;  // missing (-1) or too small
+      extents[i] = static_cast<uint32_t>(e);
+      // Saturates once beyond the element's length, which refuses it anyway.
+      if (count <= Element.size()) count *= static_cast<uint64_t>(e);
+    }
+    if (EmptyShapeTooLarge(extents, Rank) || count > Element.size() / 16) return false;
+    allocated = AllocScratch(Values, count);
+    return allocated;
+  };
+  while (NextXmlItem(Element, pos, item)) {
+    const int tag = item.Tag;
+    if (tag <= xmlMatNumTimeSlots) {
+      if (tag >= Rank || allocated || !ParseSize(item.Content, Ext[static_cast<size_t>(tag)])) return false;
+      continue;
+    }
+    if (item.Tag == xmlMatCell) {
+      if (!allocate()) return false;
+      int ix[4] = {1, 1, 1, 1};
+      for (int i = 0; i < Rank; ++i) {
+        const std::string* a = XmlAttribute(item, kAttr[i]);
+        if (a == nullptr || !ParseSize(*a, ix[i]) || ix[i] < 1 || ix[i] > Ext[static_cast<size_t>(i)]) return false;
+      }
+      const size_t nc = static_cast<size_t>(Ext[0]), nr = static_cast<size_t>(Ext[1]);
+      const size_t nl = static_cast<size_t>(Ext[2]);
+      // Row fastest, then column, layer, time slot.
+      const size_t index = ((static_cast<size_t>(ix[3] - 1) * nl + static_cast<size_t>(ix[2] - 1)) * nc +
+               static_cast<size_t>(ix[0] - 1)) * nr + static_cast<size_t>(ix[1] - 1);
+      double v = 0;
+      if (!ParseValue(Trimmed(item.Content), v)) return false;
+      Values[index] = v;
+      continue;
+    }
+    if (item.Tag == xmlMatEnd) return allocate();
+    if (item.Tag != xmlInvalid) return false;  // a nested matrix
+  }
+  return false;
+}
+
+bool ReadStreamRest(TStream& Stream, std::string& Text) {
+  const int64_t rest = RemainingBytes(Stream);
+  if (!BlockFits(static_cast<uint64_t>(rest), 1)) return false;
+  try {
+    Text.resize(static_cast<size_t>(rest));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return Stream.Read(Text.data(), rest) == rest;
+}
+
+bool ReadXmlLines(std::istream& In, const std::string& DataID, std::string& Text) {
+  std::string line;
+  try {
+    while (std::getline(In, line)) {
+      Text += line;
+      Text += '\n';
+      std::string_view element;
+      if (line.find("</matrix>") != std::string::npos && FindXmlMatrix(Text, DataID, element)) return true;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return false;
+}
+
+size_t XmlElementEnd(std::string_view Text, std::string_view Element) {
+  size_t end = static_cast<size_t>(Element.data() - Text.data()) + Element.size();
+  if (Text.substr(end, 2) == "\r\n") end += 2;
+  else if (Text.substr(end, 1) == "\n") end += 1;
+  return end;
 }
 
 }  // namespace dari::detail

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,5 +99,59 @@ bool FindXmlMatrix(std::string_view Text, const std::string& DataID, std::string
 // The opening lines of the XML form: the declaration when CreateHeader, then
 // "<matrix id="...">".
 std::string XmlMatrixOpening(bool CreateHeader, const std::string& DataID);
+
+// The whole XML form of an array of rank 2..4 with the given extents
+// (columns, rows, layers, time slots); Value(c, r, l, t) gives a cell (1-based;
+// l and t are 1 below rank 3 and 4). Cells are listed row fastest, then column,
+// layer, time slot.
+template <class Getter>
+std::string XmlArrayText(bool CreateHeader, const std::string& DataID, int Rank, const std::array<int, 4>& Ext,
+                         Getter Value);
+
+// Parses one matrix element of the XML form for an array of rank Rank
+// (2..4): the sizes (MinExtent..2^31 - 1 each), the id and the cells into
+// Values, indexed ((t - 1) NL + l - 1) NC NR + (c - 1) NR + r - 1 with unlisted
+// cells 0. False for a malformed element, a size of another rank, a missing
+// size, a cell outside the sizes or without a number, an empty shape that is
+// too large, or more cells than the element could list (length / 16).
+bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array<int, 4>& Ext, std::string& ID,
+                   std::vector<double>& Values);
+
+// Reads the rest of a stream as text (false when it cannot be had), and the
+// lines of an open file up to the one that closes the wanted matrix element.
+bool ReadStreamRest(TStream& Stream, std::string& Text);
+bool ReadXmlLines(std::istream& In, const std::string& DataID, std::string& Text);
+
+// Offset just after the element (and the line end that follows it) in Text.
+size_t XmlElementEnd(std::string_view Text, std::string_view Element);
+
+template <class Getter>
+std::string XmlArrayText(bool CreateHeader, const std::string& DataID, int Rank, const std::array<int, 4>& Ext,
+                         Getter Value) {
+  static constexpr const char* kSizeTags[4] = {"numcols", "numrows", "numplanes", "numtimeslots"};
+  static constexpr const char* kAttr[4] = {"c", "r", "l", "t"};
+  std::string out = XmlMatrixOpening(CreateHeader, DataID);
+  for (int i = 0; i < Rank; ++i) {
+    out += std::string("<") + kSizeTags[i] + ">" + std::to_string(Ext[static_cast<size_t>(i)]) + "</" +
+           kSizeTags[i] + ">\r\n";
+  }
+  const int nl = Rank >= 3 ? Ext[2] : 1;
+  const int nt = Rank >= 4 ? Ext[3] : 1;
+  int ix[4] = {1, 1, 1, 1};
+  for (ix[3] = 1; ix[3] <= nt; ++ix[3])
+    for (ix[2] = 1; ix[2] <= nl; ++ix[2])
+      for (ix[0] = 1; ix[0] <= Ext[0]; ++ix[0])
+        for (ix[1] = 1; ix[1] <= Ext[1]; ++ix[1]) {
+          out += "<cell";
+          for (int i = 0; i < Rank; ++i) {
+            out += std::string(" ") + kAttr[i] + "=\"" + std::to_string(ix[i]) + "\"";
+          }
+          out += ">";
+          AppendExactText(out, Value(ix[0], ix[1], ix[2], ix[3]));
+          out += "</cell>\r\n";
+        }
+  out += "</matrix>\r\n";
+  return out;
+}
 
 }  // namespace dari::detail
