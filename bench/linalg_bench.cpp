@@ -284,6 +284,72 @@ void BM_MeanVar_Dari(benchmark::State& state) {
 }
 BENCHMARK(BM_MeanVar_Dari)->Unit(benchmark::kMillisecond);
 
+// Column and row statistics of a 1000 x 1000 matrix: MeanVec along columns,
+// and the standardisation of every column and of every row (each pass works on
+// a matrix that the previous one standardised, so the values stay bounded).
+TMatrix& SquareMatrix() {
+  static TMatrix* m = [] {
+    auto* p = new TMatrix;
+    RandomMatrix(*p, 1000, 1000);
+    return p;
+  }();
+  return *m;
+}
+
+void BM_MeanVecColumns_Dari(benchmark::State& state) {
+  TMatrix& m = SquareMatrix();
+  dari::TVector means;
+  for (auto _ : state) {
+    m.MeanVec(dari::dimColumns, &means);
+    benchmark::DoNotOptimize(means.Storage().data());
+  }
+}
+BENCHMARK(BM_MeanVecColumns_Dari)->Unit(benchmark::kMicrosecond);
+
+void BM_StandardizeColumns_Dari(benchmark::State& state) {
+  TMatrix& m = SquareMatrix();
+  dari::TVector means, sds;
+  means.Resize(1000);
+  sds.Resize(1000);
+  for (auto _ : state) {
+    m.StandardizeColumns(&means, &sds);
+    benchmark::DoNotOptimize(m.ColPtr(1));
+  }
+}
+BENCHMARK(BM_StandardizeColumns_Dari)->Unit(benchmark::kMicrosecond);
+
+void BM_StandardizeRows_Dari(benchmark::State& state) {
+  TMatrix& m = SquareMatrix();
+  dari::TVector means, sds;
+  means.Resize(1000);
+  sds.Resize(1000);
+  for (auto _ : state) {
+    m.StandardizeRows(&means, &sds);
+    benchmark::DoNotOptimize(m.ColPtr(1));
+  }
+}
+BENCHMARK(BM_StandardizeRows_Dari)->Unit(benchmark::kMicrosecond);
+
+// Baseline: two plain passes per column (mean, then centred squares).
+void BM_ColumnMeanVar_Plain(benchmark::State& state) {
+  TMatrix& m = SquareMatrix();
+  std::vector<double> out(2000);
+  for (auto _ : state) {
+    for (int c = 1; c <= 1000; ++c) {
+      const double* x = m.ColPtr(c);
+      double s = 0;
+      for (int r = 0; r < 1000; ++r) s += x[r];
+      const double mean = s / 1000;
+      double q = 0;
+      for (int r = 0; r < 1000; ++r) q += (x[r] - mean) * (x[r] - mean);
+      out[2 * (c - 1)] = mean;
+      out[2 * (c - 1) + 1] = q / 999;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ColumnMeanVar_Plain)->Unit(benchmark::kMicrosecond);
+
 void BM_MemoryRead(benchmark::State& state) {
   TMatrix& m = BigMatrix();
   const double* p = m.ColPtr(1);

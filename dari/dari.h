@@ -35,6 +35,8 @@
 
 #include "dari/sline/sline.h"
 
+#include "dari/matrix/mat3d.h"
+#include "dari/matrix/mat4d.h"
 #include "dari/matrix/matrix.h"
 #include "dari/matrix/matrix_error.h"
 

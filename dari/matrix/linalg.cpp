@@ -26,6 +26,7 @@ namespace dari {
 namespace {
 
 using detail::TGemmPath;
+using detail::VecOf;
 
 // Pivots of smaller magnitude are replaced by this value and the decomposition
 // is reported as failed.
@@ -181,11 +182,6 @@ enum class TLUStatus { ok, singular, aborted };
   return status;
 }
 
-template <int W>
-struct VecOf {
-  typedef double type __attribute__((vector_size(W * sizeof(double))));
-};
-
 // Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for the
 // unit vectors e_{jFirst}..e_{jFirst+count-1} at once (count <= W * NV) and
 // writes the solutions as columns jFirst.. of res (n x n, column-major). x is an
@@ -279,35 +275,25 @@ void SolveSingle(const double* t, int n, const int* index, int jFirst, int count
   SolveUnitPanelImpl<1, 1>(t, n, index, jFirst, count, x, res);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define DARI_LINALG_X86 1
-__attribute__((target("avx2"))) TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<double>& scale,
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<double>& scale,
                                                     std::vector<int>& index, int& Sign, bool Progress) {
   return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
 }
-__attribute__((target("avx2"))) void SolveAvx2(const double* t, int n, const int* index, int jFirst,
+DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* index, int jFirst,
                                                int count, double* x, double* res) {
   SolveUnitPanelImpl<4, 8>(t, n, index, jFirst, count, x, res);
 }
 #endif
 
-bool HasAvx2() {
-#ifdef DARI_LINALG_X86
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
-
 // The AVX2 code runs for Auto, Avx2 and Avx512 when the processor has AVX2.
 bool UseAvx2(TGemmPath Path) {
-  return Path != TGemmPath::Generic && HasAvx2();
+  return detail::CpuPathFor(Path, detail::TCpuPath::Avx2) == detail::TCpuPath::Avx2;
 }
 
 TLUStatus CroutEliminate(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                          int& Sign, bool Progress, TGemmPath Path = TGemmPath::Auto) {
-#ifdef DARI_LINALG_X86
+#ifdef DARI_CPU_X86
   if (UseAvx2(Path)) return CroutAvx2(a, lda, n, scale, index, Sign, Progress);
 #endif
   return CroutGeneric(a, lda, n, scale, index, Sign, Progress);
@@ -362,7 +348,7 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
       if (AbortRequested()) return false;
     }
     if (!finite) SolveSingle(t.data(), n, index.data(), j0, width, panel.data(), res.data());
-#ifdef DARI_LINALG_X86
+#ifdef DARI_CPU_X86
     else if (avx2)
       SolveAvx2(t.data(), n, index.data(), j0, width, panel.data(), res.data());
 #endif

@@ -25,6 +25,8 @@
 
 namespace dari {
 
+class TMat3D;
+
 class TMatrix : public detail::TMatrixBase<double> {
  public:
   // A 1 x 1 matrix holding 0, DataID empty, Precision(1) = 15, Precision(2) = -1.
@@ -61,6 +63,11 @@ class TMatrix : public detail::TMatrixBase<double> {
                 int DestCol, int DestRow) {
     CopyBlockFrom(MatSource, SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow);
   }
+
+  // The same copy from layer SourceLayer of a 3-D array (a layer below 1 is
+  // layer 1, one beyond the array its last layer). A null source does nothing.
+  void CopyFrom(const TMat3D* MatSource, int SourceColLo, int SourceRowLo, int SourceColHi, int SourceRowHi,
+                int SourceLayer, int DestCol, int DestRow);
 
   // Copies the vector's elements Source1stElem..SourceLastElem (vector range
   // rule) down column DestCol from row DestRow on.

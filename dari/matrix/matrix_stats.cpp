@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dari/base/constants.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/math1/sorting.h"
-#include "dari/matrix/internal/range_stats.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/numeric.h"
 #include "dari/platform/uniform_random.h"
@@ -19,61 +19,16 @@
 namespace dari {
 namespace {
 
-using detail::TRangeView;
+using detail::TRun;
 
-TRangeView<double> MakeView(const TMatrix& M, int LowCol, int LowRow, int HighCol, int HighRow) {
+// The range (after the range rules) as a run of columns; empty for a matrix
+// with 0 columns or rows.
+TRun<double> MakeRun(const TMatrix& M, int LowCol, int LowRow, int HighCol, int HighRow) {
   M.MakeValidColRange(LowCol, HighCol);
   M.MakeValidRowRange(LowRow, HighRow);
-  TRangeView<double> v{M.ColPtr(1), M.Stride(), LowCol, HighCol, LowRow, HighRow};
-  if (M.IsEmptyShape()) v.ColHi = v.ColLo - 1;
-  return v;
-}
-
-// Skewness and kurtosis core shared by SkewKurt and SkewKurtSample. Returns
-// true when step 5 (division by the standard deviation) was reached, with g1,
-// g2 the population values; otherwise the outputs hold the raw sums (or stay 0
-// for an empty range). N receives the element count.
-bool SkewKurtCore(const TRangeView<double>& R, double& Skewness, double& Kurtosis, int64_t& N) {
-  Skewness = 0.0;
-  Kurtosis = 0.0;
-  N = R.Count();
-  if (N == 0) return false;
-  const double n = static_cast<double>(N);
-  double sum = 0.0;
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) sum += x[i];
-  }
-  const double mean = sum / n;
-  double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) {
-      const double d = x[i] - mean;
-      const double d2 = d * d;
-      const double d3 = d2 * d;
-      s1 += d;
-      s2 += d2;
-      s3 += d3;
-      s4 += d3 * d;
-    }
-  }
-  if (N < 2) {
-    Skewness = s3;
-    Kurtosis = s4;
-    return false;
-  }
-  const double sd = std::sqrt((s2 - s1 * s1 / n) / (n - 1.0));
-  // A variance estimate that rounding made negative (a constant range) counts
-  // as 0, like an exact 0: no NaN from the square root.
-  if (!(sd > 0.0)) {
-    Skewness = s3;
-    Kurtosis = s4;
-    return false;
-  }
-  Skewness = s3 / n / (sd * sd * sd);
-  Kurtosis = s4 / n / (sd * sd * sd * sd) - 3.0;
-  return true;
+  if (M.IsEmptyShape()) return detail::ColumnBlockRun<double>(M.ColPtr(1), 0, 0, M.Stride());
+  return detail::ColumnBlockRun<double>(M.ColPtr(LowCol) + (LowRow - 1), HighRow - LowRow + 1,
+                                        HighCol - LowCol + 1, M.Stride());
 }
 
 // Writes Value to element Ix of V when it exists (no resize, no event).
@@ -93,7 +48,8 @@ void TMatrix::MeanVar(int LowCol, int LowRow, int HighCol, int HighRow, double& 
                       double& Variance) const {
   Mean = 0.0;
   Variance = 0.0;
-  detail::RangeMeanVar(MakeView(*this, LowCol, LowRow, HighCol, HighRow), Mean, Variance);
+  detail::RunMeanVar(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TMeanVarRule{}, Mean,
+                     Variance);
 }
 
 void TMatrix::MeanVec(TDims Dim, TVector* Means) const {
@@ -128,121 +84,71 @@ void TMatrix::MinMax(int LowCol, int LowRow, int HighCol, int HighRow, double& M
                      double& Maximum) const {
   Minimum = static_cast<double>(uc_MaxReal);
   Maximum = -static_cast<double>(uc_MaxReal);
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) {
-      if (x[i] < Minimum) Minimum = x[i];
-      if (x[i] > Maximum) Maximum = x[i];
-    }
-  }
+  detail::ForEachInRun(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), [&](double x) {
+    if (x < Minimum) Minimum = x;
+    if (x > Maximum) Maximum = x;
+  });
 }
 
 int TMatrix::CountValues(int LowCol, int HighCol, int LowRow, int HighRow, double RangeLow,
                          double RangeHigh) const {
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
   int64_t count = 0;
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) count += (x[i] >= RangeLow && x[i] <= RangeHigh) ? 1 : 0;
-  }
+  detail::ForEachInRun(MakeRun(*this, LowCol, LowRow, HighCol, HighRow),
+                       [&](double x) { count += (x >= RangeLow && x <= RangeHigh) ? 1 : 0; });
   return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max()));
 }
 
 double TMatrix::GeometricMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
-  if (R.Empty()) return 0.0;
-  double sum = 0.0;
-  bool zero = false;
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) {
-      if (x[i] < 0.0)
+  return detail::RunGeometricMean(
+      MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TSumOrder::Sequential, [this] {
         throw DARIMatrixError(ComponentMessage(Name(), "negative argument passed to GeometricMean"));
-      if (x[i] == 0.0)
-        zero = true;
-      else
-        sum += std::log(x[i]);
-    }
-  }
-  if (zero) return 0.0;
-  return std::exp(sum / R.Rows() / R.Cols());
+      });
 }
 
 double TMatrix::HarmonicMean(int LowCol, int LowRow, int HighCol, int HighRow) const {
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
-  if (R.Empty()) return 0.0;
-  double sum = 0.0;
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) {
-      if (x[i] <= 0.0)
+  return detail::RunHarmonicMean(
+      MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::TSumOrder::Sequential, [this] {
         throw DARIMatrixError(ComponentMessage(Name(), "negative or zero argument passed to HarmonicMean"));
-      sum += 1.0 / x[i];
-    }
-  }
-  return static_cast<double>(R.Rows()) * static_cast<double>(R.Cols()) / sum;
+      });
 }
 
 void TMatrix::SkewKurt(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
                        double& Kurtosis) const {
-  int64_t n;
-  SkewKurtCore(MakeView(*this, LowCol, LowRow, HighCol, HighRow), Skewness, Kurtosis, n);
+  detail::RunSkewKurt<double>(MakeRun(*this, LowCol, LowRow, HighCol, HighRow), detail::kMatrixSkewKurtRule,
+                              Skewness, Kurtosis);
 }
 
 void TMatrix::SkewKurtSample(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
                              double& Kurtosis) const {
-  int64_t n;
+  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
   double g1, g2;
-  const bool full = SkewKurtCore(MakeView(*this, LowCol, LowRow, HighCol, HighRow), g1, g2, n);
-  if (n <= 3) {
-    Skewness = 0.0;
-    Kurtosis = 0.0;
-    return;
-  }
-  if (!full) {
-    Skewness = g1;
-    Kurtosis = g2;
-    return;
-  }
-  const double N = static_cast<double>(n);
-  Kurtosis = (g2 + 3.0) * N * N * (N + 1.0) / (N - 1.0) / (N - 2.0) / (N - 3.0) -
-             3.0 * (N - 1.0) * (N - 1.0) / (N - 2.0) / (N - 3.0);
-  Skewness = g1 * N * N / (N - 1.0) / (N - 2.0);
+  const bool full = detail::RunSkewKurt<double>(run, detail::kMatrixSkewKurtRule, g1, g2);
+  detail::SampleSkewKurt(detail::kMatrixSkewKurtRule, full, run.Size(), g1, g2, Skewness, Kurtosis);
 }
 
 double TMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow) const {
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
-  if (R.Empty()) return 0.0;
-  std::vector<double> values;
-  try {
-    values = detail::RangeCopy(R);
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
+  if (run.Empty()) return 0.0;
+  std::vector<double> values = detail::RunCopy<double>(run, [this] { RaiseNoMemory(); });
   return detail::RankSelect(values, detail::ClampProb(prob));
 }
 
 double TMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
                            int SampleSize) const {
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
+  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
   prob = detail::ClampProb(prob);
   // A sample that is not smaller than the range, and a negative sample size,
   // give the exact percentile.
-  if (SampleSize <= 0 || static_cast<int64_t>(SampleSize) >= R.Count())
+  if (SampleSize <= 0 || static_cast<int64_t>(SampleSize) >= run.Size())
     return Percentile(prob, LowCol, LowRow, HighCol, HighRow);
   RandomizeFromClock();
-  std::vector<double> drawn;
-  try {
-    drawn.resize(static_cast<size_t>(SampleSize));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  std::vector<double> drawn =
+      detail::ScratchBuffer<double>(static_cast<uint64_t>(SampleSize), [this] { RaiseNoMemory(); });
   int64_t zeros = 0, negatives = 0;
   for (int t = 0; t < SampleSize; ++t) {
-    const int dc = UniformRandomInt(R.Cols());
-    const int dr = UniformRandomInt(R.Rows());
-    const double v = R.Col(R.ColLo + dc)[dr];
+    const int dc = UniformRandomInt(static_cast<int32_t>(run.Pieces));
+    const int dr = UniformRandomInt(static_cast<int32_t>(run.Count));
+    const double v = run.At(dc, dr);
     drawn[static_cast<size_t>(t)] = v;
     if (v == 0.0) ++zeros;
     if (v < 0.0) ++negatives;
@@ -256,16 +162,11 @@ double TMatrix::Percentile(double prob, int LowCol, int LowRow, int HighCol, int
 bool TMatrix::Quartiles(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2,
                         double& Q3) const {
   Q1 = Q2 = Q3 = 0.0;
-  const auto R = MakeView(*this, LowCol, LowRow, HighCol, HighRow);
-  if (R.Empty()) return false;
-  std::vector<double> values;
-  try {
-    values = detail::RangeCopy(R);
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
-  SortArray(std::span<double>(values), true);
-  return detail::QuartilesOfSorted(values, Q1, Q2, Q3);
+  const TRun<double> run = MakeRun(*this, LowCol, LowRow, HighCol, HighRow);
+  if (run.Empty()) return false;
+  const std::vector<double> values = detail::SortedRunCopy(run, [this] { RaiseNoMemory(); });
+  return detail::QuartilesOfSorted(std::span<const double>(values),
+                                   detail::TQuartileRule{.InterpolateBeforeFirst = true}, Q1, Q2, Q3);
 }
 
 bool TMatrix::Histogram(int LoX, int LoY, int HiX, int HiY, double FirstBin, double LastBin, double BinWidth,
@@ -285,29 +186,24 @@ bool TMatrix::Histogram(int LoX, int LoY, int HiX, int HiY, double FirstBin, dou
   int64_t under = 0, over = 0, maxCnt = 0;
   bool counted = false;
   const double upper = LastBin + BinWidth;
-  const auto R = MakeView(*this, LoX, LoY, HiX, HiY);
-  for (int c = R.ColLo; c <= R.ColHi; ++c) {
-    const double* x = R.Col(c);
-    for (int i = 0; i < R.Rows(); ++i) {
-      const double v = x[i];
-      if (v < FirstBin) {
-        ++under;
-      } else if (v < upper) {
-        const int64_t bin = TruncToInt64Saturated((v - FirstBin) / BinWidth) + 1;
-        if (bin >= 1 && bin <= NE) {
-          int32_t& cell = counts[static_cast<size_t>(bin - 1)];
-          if (cell < std::numeric_limits<int32_t>::max()) ++cell;
-          maxCnt = std::max<int64_t>(maxCnt, cell);
-          counted = true;
-        } else {
-          // Between the last bin's end and LastBin + BinWidth: beyond the bins.
-          ++over;
-        }
+  detail::ForEachInRun(MakeRun(*this, LoX, LoY, HiX, HiY), [&](double v) {
+    if (v < FirstBin) {
+      ++under;
+    } else if (v < upper) {
+      const int64_t bin = TruncToInt64Saturated((v - FirstBin) / BinWidth) + 1;
+      if (bin >= 1 && bin <= NE) {
+        int32_t& cell = counts[static_cast<size_t>(bin - 1)];
+        if (cell < std::numeric_limits<int32_t>::max()) ++cell;
+        maxCnt = std::max<int64_t>(maxCnt, cell);
+        counted = true;
       } else {
+        // Between the last bin's end and LastBin + BinWidth: beyond the bins.
         ++over;
       }
+    } else {
+      ++over;
     }
-  }
+  });
   const auto clampInt = [](int64_t v) {
     return static_cast<int>(std::min<int64_t>(v, std::numeric_limits<int>::max()));
   };

@@ -30,13 +30,25 @@ size_t AllocationCeiling() {
   return ceiling != 0 ? ceiling : PhysicalMemoryBytes();
 }
 
-void SetAllocationCeiling(size_t Bytes) { gCeiling.store(Bytes, std::memory_order_relaxed); }
+void SetAllocationCeiling(size_t Bytes) {
+  gCeiling.store(Bytes, std::memory_order_relaxed);
+}
 
 bool BlockFits(uint64_t Count, size_t ElemSize) {
   uint64_t bytes = 0;
   if (__builtin_mul_overflow(Count, static_cast<uint64_t>(ElemSize), &bytes)) return false;
   if (bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) return false;
   return bytes <= AllocationCeiling();
+}
+
+bool CheckedCellCount(int64_t A, int64_t B, size_t ElemSize, uint64_t& Cells) {
+  Cells = 0;
+  uint64_t cells = 0;
+  if (A < 0 || B < 0 || __builtin_mul_overflow(static_cast<uint64_t>(A), static_cast<uint64_t>(B), &cells) ||
+      !BlockFits(cells, ElemSize))
+    return false;
+  Cells = cells;
+  return true;
 }
 
 }  // namespace dari::detail

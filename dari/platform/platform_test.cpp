@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <vector>
 
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
+#include "dari/platform/internal/cpu_path.h"
 #include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
 #include "dari/platform/streams.h"
@@ -75,6 +78,69 @@ TEST(BlockFits, RefusesOverflowingAndOversizedBlocks) {
   EXPECT_FALSE(detail::BlockFits(513, 8));
   detail::SetAllocationCeiling(0);
   EXPECT_TRUE(detail::BlockFits(513, 8));
+}
+
+TEST(CheckedCellCount, RefusesNegativeOverflowingAndOversizedBlocks) {
+  struct Case {
+    int64_t a, b;
+    bool fits;
+    uint64_t cells;
+  };
+  const Case cases[] = {
+      {3, 4, true, 12},
+      {0, 5, true, 0},
+      {-1, 5, false, 0},
+      {5, -1, false, 0},
+      {int64_t{1} << 32, int64_t{1} << 32, false, 0},  // 2^64 cells: the product overflows
+      {int64_t{1} << 31, int64_t{1} << 31, false, 0},  // 2^62 cells of 8 bytes: too many bytes
+  };
+  for (const Case& c : cases) {
+    uint64_t cells = 99;
+    EXPECT_EQ(detail::CheckedCellCount(c.a, c.b, 8, cells), c.fits) << c.a << " x " << c.b;
+    EXPECT_EQ(cells, c.cells) << c.a << " x " << c.b;
+  }
+}
+
+TEST(ScratchBuffer, RaisesTheCallersErrorAndLeavesABufferUnchanged) {
+  struct TOwnError : std::runtime_error {
+    TOwnError() : std::runtime_error("own: not enough memory") {}
+  };
+  const auto raise = [] { throw TOwnError(); };
+  EXPECT_EQ(detail::ScratchBuffer<double>(3, raise, 1.5), (std::vector<double>{1.5, 1.5, 1.5}));
+  detail::SetAllocationCeiling(4096);
+  EXPECT_THROW(detail::ScratchBuffer<double>(513, raise), TOwnError);
+  std::vector<int32_t> kept{7, 8};
+  EXPECT_THROW(detail::ResizeScratch(kept, 2000, raise), TOwnError);
+  EXPECT_EQ(kept, (std::vector<int32_t>{7, 8}));
+  detail::ResizeScratch(kept, 3, raise);
+  EXPECT_EQ(kept, (std::vector<int32_t>{7, 8, 0}));
+  detail::SetAllocationCeiling(0);
+  // An allocation failure inside other work becomes the caller's error too.
+  EXPECT_THROW(detail::RaiseOnAllocFailure(raise, []() -> int { throw std::bad_alloc(); }), TOwnError);
+  EXPECT_EQ(detail::RaiseOnAllocFailure(raise, [] { return 42; }), 42);
+}
+
+TEST(CpuPath, ChoosesAnAvailablePathNoWiderThanTheKernel) {
+  using detail::TCpuPath;
+  EXPECT_TRUE(detail::CpuPathAvailable(TCpuPath::Generic));
+  EXPECT_TRUE(detail::CpuPathAvailable(detail::CpuAutoPath()));
+  EXPECT_NE(detail::CpuAutoPath(), TCpuPath::Auto);
+  for (TCpuPath widest : {TCpuPath::Generic, TCpuPath::Avx2, TCpuPath::Avx512}) {
+    EXPECT_EQ(detail::CpuPathFor(TCpuPath::Generic, widest), TCpuPath::Generic);
+    for (TCpuPath asked : {TCpuPath::Auto, TCpuPath::Avx2, TCpuPath::Avx512}) {
+      const TCpuPath got = detail::CpuPathFor(asked, widest);
+      EXPECT_TRUE(detail::CpuPathAvailable(got));
+      EXPECT_LE(static_cast<int>(got), static_cast<int>(widest));
+      EXPECT_NE(got, TCpuPath::Auto);
+      // A path the processor has is taken as asked when the kernel has it.
+      if (asked != TCpuPath::Auto && detail::CpuPathAvailable(asked) &&
+          static_cast<int>(asked) <= static_cast<int>(widest)) {
+        EXPECT_EQ(got, asked);
+      }
+    }
+  }
+  EXPECT_STREQ(detail::CpuPathName(TCpuPath::Generic), "generic");
+  EXPECT_STREQ(detail::CpuPathName(TCpuPath::Auto), detail::CpuPathName(detail::CpuAutoPath()));
 }
 
 TEST(MemoryStream, WritesReadsSeeksAndGrows) {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "dari/base/range.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/platform/memory.h"
-#include "dari/vector/internal/lane_sum.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari::detail {

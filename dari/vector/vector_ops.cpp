@@ -14,12 +14,12 @@
 
 #include "dari/base/constants.h"
 #include "dari/math1/internal/comb_sort.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/math1/sorting.h"
 #include "dari/platform/extended.h"
 #include "dari/platform/numeric.h"
 #include "dari/platform/uniform_random.h"
 #include "dari/vector/int_vector.h"
-#include "dari/vector/internal/lane_sum.h"
 #include "dari/vector/vector.h"
 
 namespace dari::detail {
@@ -55,23 +55,16 @@ inline double Distance(int32_t a, int32_t b) {
 
 // ---- Statistics ------------------------------------------------------------------
 
+// The run of elements LowElem..HighElem after the range rule.
 template <class T, class Derived>
-void TVectorOps<T, Derived>::MeanVar(int LowElem, int HighElem, double& Mean,
-                                     double& Variance) const {
+TRun<T> TVectorOps<T, Derived>::ElemRun(int LowElem, int HighElem) const {
   this->MakeValidElemRange(LowElem, HighElem);
-  const T* x = this->FVec.data() + (LowElem - 1);
-  const std::ptrdiff_t n = HighElem - LowElem + 1;
-  const auto s = LaneSums<double, 2>(n, [x](std::ptrdiff_t i) {
-    const double v = static_cast<double>(x[i]);
-    return std::array<double, 2>{v, v * v};
-  });
-  const double dn = static_cast<double>(n);
-  Mean = s[0] / dn;
-  Variance = 1.0;
-  if (n >= 3) {
-    Variance = (s[1] - s[0] * s[0] / dn) / (dn - 1.0);
-    if (Variance < 0.0) Variance = 0.0;
-  }
+  return ContiguousRun(this->FVec.data() + (LowElem - 1), static_cast<int64_t>(HighElem - LowElem + 1));
+}
+
+template <class T, class Derived>
+void TVectorOps<T, Derived>::MeanVar(int LowElem, int HighElem, double& Mean, double& Variance) const {
+  RunMeanVar(ElemRun(LowElem, HighElem), TMeanVarRule{.ClampNegative = true}, Mean, Variance);
 }
 
 template <class T, class Derived>
@@ -105,177 +98,61 @@ template <class T, class Derived>
 T TVectorOps<T, Derived>::Sum(int LowElem, int HighElem) const {
   this->MakeValidElemRange(LowElem, HighElem);
   const T* x = this->FVec.data() + (LowElem - 1);
-  return FromAcc<T>(LaneSum<SumAcc<T>>(HighElem - LowElem + 1, [x](std::ptrdiff_t i) {
-    return static_cast<SumAcc<T>>(x[i]);
-  }));
+  return FromAcc<T>(LaneSum<SumAcc<T>>(HighElem - LowElem + 1,
+                                       [x](std::ptrdiff_t i) { return static_cast<SumAcc<T>>(x[i]); }));
 }
-
-namespace {
 
 // A sorted (ascending, with SortArray) copy of a range, for the order statistics.
-template <class T>
-std::vector<T> SortedCopy(const std::vector<T>& storage, int lo, int hi,
-                          const std::string& componentName) {
-  std::vector<T> copy;
-  try {
-    copy.assign(storage.begin() + (lo - 1), storage.begin() + hi);
-  } catch (const std::bad_alloc&) {
-    throw DARIVectorError(ComponentMessage(componentName, "not enough memory on heap"));
-  }
-  SortArray(std::span<T>(copy), true);
-  return copy;
+template <class T, class Derived>
+std::vector<T> TVectorOps<T, Derived>::SortedElems(int LowElem, int HighElem) const {
+  return SortedRunCopy(ElemRun(LowElem, HighElem), [this] { this->RaiseError("not enough memory on heap"); });
 }
-
-}  // namespace
 
 template <class T, class Derived>
 double TVectorOps<T, Derived>::Percentile(double prob, int LowElem, int HighElem) const {
   if (std::isnan(prob)) return std::numeric_limits<double>::quiet_NaN();
   prob = std::clamp(prob, 0.0, 100.0);
-  this->MakeValidElemRange(LowElem, HighElem);
-  const std::vector<T> s = SortedCopy(this->FVec, LowElem, HighElem, this->Name());
-  const size_t n = s.size();
-  if (n == 1) return static_cast<double>(s[0]);
-  if (prob == 100.0) return static_cast<double>(s[n - 1]);
-  const double p = static_cast<double>(n - 1) * prob / 100.0;
-  const double k = Trunc(p);
-  const double f = Frac(p);
-  // p < n - 1 in exact arithmetic; should rounding reach the end, the last value is it.
-  if (k >= static_cast<double>(n - 1)) return static_cast<double>(s[n - 1]);
-  const auto ik = static_cast<size_t>(k);
-  const double sk = static_cast<double>(s[ik]);
-  return sk + (static_cast<double>(s[ik + 1]) - sk) * f;
+  const std::vector<T> s = SortedElems(LowElem, HighElem);
+  return InterpolatedPercentileOfSorted(std::span<const T>(s), prob);
 }
 
 template <class T, class Derived>
-bool TVectorOps<T, Derived>::Quartiles(int LowElem, int HighElem, double& Q1, double& Q2,
-                                       double& Q3) const {
+bool TVectorOps<T, Derived>::Quartiles(int LowElem, int HighElem, double& Q1, double& Q2, double& Q3) const {
   Q1 = Q2 = Q3 = 0.0;
-  this->MakeValidElemRange(LowElem, HighElem);
-  const std::vector<T> s = SortedCopy(this->FVec, LowElem, HighElem, this->Name());
-  const int n = static_cast<int>(s.size());
-  auto at = [&s](int k) { return static_cast<double>(s[static_cast<size_t>(k - 1)]); };  // 1-based
-  if (n <= 1) {
-    Q1 = Q2 = Q3 = at(1);
-    return true;
-  }
-  auto quartile = [&](double q) {
-    const double pos = (static_cast<double>(n) + 1.0) * q;
-    int k = static_cast<int>(Trunc(pos));  // pos <= (2^31 + 1) * 0.75: fits
-    const double f = Frac(pos);
-    if (k == 0) return at(1);
-    if (k > n - 1) return at(n);
-    return at(k) + (at(k + 1) - at(k)) * f;
-  };
-  Q1 = quartile(0.25);
-  Q2 = quartile(0.5);
-  Q3 = quartile(0.75);
-  return true;
+  const std::vector<T> s = SortedElems(LowElem, HighElem);
+  return QuartilesOfSorted(std::span<const T>(s), TQuartileRule{}, Q1, Q2, Q3);
 }
 
 template <class T, class Derived>
 T TVectorOps<T, Derived>::Mode(int LowElem, int HighElem) const {
-  this->MakeValidElemRange(LowElem, HighElem);
-  const std::vector<T> s = SortedCopy(this->FVec, LowElem, HighElem, this->Name());
-  T best = s[0];
-  size_t bestLen = 1;
-  size_t runLen = 1;
-  for (size_t i = 1; i < s.size(); ++i) {
-    runLen = s[i] == s[i - 1] ? runLen + 1 : 1;
-    if (runLen > bestLen) {
-      bestLen = runLen;
-      best = s[i];
-    }
-  }
-  return best;
+  const std::vector<T> s = SortedElems(LowElem, HighElem);
+  return ModeOfSorted(std::span<const T>(s));
 }
 
 template <class T, class Derived>
 double TVectorOps<T, Derived>::GeometricMean(int LowElem, int HighElem) const {
-  this->MakeValidElemRange(LowElem, HighElem);
-  const T* x = this->FVec.data() + (LowElem - 1);
-  const std::ptrdiff_t n = HighElem - LowElem + 1;
-  bool zero = false;
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    if (x[i] < 0) this->RaiseError("negative argument passed to GeometricMean");
-    if (x[i] == 0) zero = true;
-  }
-  if (zero) return 0.0;
-  const double sumLn = LaneSum<double>(n, [x](std::ptrdiff_t i) {
-    return std::log(static_cast<double>(x[i]));
-  });
-  return std::exp(sumLn / static_cast<double>(n));
+  return RunGeometricMean(ElemRun(LowElem, HighElem), TSumOrder::Lanes,
+                          [this] { this->RaiseError("negative argument passed to GeometricMean"); });
 }
 
 template <class T, class Derived>
 double TVectorOps<T, Derived>::HarmonicMean(int LowElem, int HighElem) const {
-  this->MakeValidElemRange(LowElem, HighElem);
-  const T* x = this->FVec.data() + (LowElem - 1);
-  const std::ptrdiff_t n = HighElem - LowElem + 1;
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    if (x[i] <= 0) this->RaiseError("negative or zero argument passed to HarmonicMean");
-  }
-  const double sumInv = LaneSum<double>(n, [x](std::ptrdiff_t i) {
-    return 1.0 / static_cast<double>(x[i]);
-  });
-  return static_cast<double>(n) / sumInv;
+  return RunHarmonicMean(ElemRun(LowElem, HighElem), TSumOrder::Lanes,
+                         [this] { this->RaiseError("negative or zero argument passed to HarmonicMean"); });
 }
 
 template <class T, class Derived>
-void TVectorOps<T, Derived>::SkewKurtIntern(int LowElem, int HighElem, double& Skewness,
-                                            double& Kurtosis, int& NumData) const {
-  this->MakeValidElemRange(LowElem, HighElem);
-  Skewness = 0.0;
-  Kurtosis = 0.0;
-  const int n = HighElem - LowElem + 1;
-  NumData = n;
-  if (n <= 3) return;
-  const T* x = this->FVec.data() + (LowElem - 1);
-  const Extended en = n;
-  Extended sum = 0;
-  for (int i = 0; i < n; ++i) sum += static_cast<Extended>(x[i]);
-  const Extended mean = sum / en;
-  Extended s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  for (int i = 0; i < n; ++i) {
-    const Extended d = static_cast<Extended>(x[i]) - mean;
-    const Extended d2 = d * d;
-    s1 += d;
-    s2 += d2;
-    s3 += d2 * d;
-    s4 += d2 * d2;
-  }
-  const Extended sd = std::sqrt((s2 - s1 * s1 / en) / (en - 1));
-  if (sd == 0) {
-    Skewness = static_cast<double>(s3);
-    Kurtosis = static_cast<double>(s4);
-    return;
-  }
-  Skewness = static_cast<double>((s3 / en) / (sd * sd * sd));
-  Kurtosis = static_cast<double>((s4 / en) / (sd * sd * sd * sd) - 3);
-}
-
-template <class T, class Derived>
-void TVectorOps<T, Derived>::SkewKurt(int LowElem, int HighElem, double& Skewness,
-                                      double& Kurtosis) const {
-  int n;
-  SkewKurtIntern(LowElem, HighElem, Skewness, Kurtosis, n);
+void TVectorOps<T, Derived>::SkewKurt(int LowElem, int HighElem, double& Skewness, double& Kurtosis) const {
+  RunSkewKurt<Extended>(ElemRun(LowElem, HighElem), kVectorSkewKurtRule, Skewness, Kurtosis);
 }
 
 template <class T, class Derived>
 void TVectorOps<T, Derived>::SkewKurtSample(int LowElem, int HighElem, double& Skewness,
                                             double& Kurtosis) const {
-  int numData;
-  double s, k;
-  SkewKurtIntern(LowElem, HighElem, s, k, numData);
-  if (numData <= 3) {
-    Skewness = 0.0;
-    Kurtosis = 0.0;
-    return;
-  }
-  const double n = numData;
-  Kurtosis = (k + 3.0) * n * n * (n + 1.0) / ((n - 1.0) * (n - 2.0) * (n - 3.0)) -
-             3.0 * (n - 1.0) * (n - 1.0) / ((n - 2.0) * (n - 3.0));
-  Skewness = s * n * n / ((n - 1.0) * (n - 2.0));
+  const TRun<T> run = ElemRun(LowElem, HighElem);
+  double g1, g2;
+  const bool full = RunSkewKurt<Extended>(run, kVectorSkewKurtRule, g1, g2);
+  SampleSkewKurt(kVectorSkewKurtRule, full, run.Size(), g1, g2, Skewness, Kurtosis);
 }
 
 // ---- Element-wise arithmetic ---------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/platform/internal/cpu_path.h"
 
 namespace dari::detail {
 namespace {
@@ -33,11 +34,7 @@ namespace {
 // The rotation loops run on the widest vectors the processor offers. Without
 // fused multiply-add (-ffp-contract=off) every lane computes what the scalar
 // code computes, so the clones give the same bits.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DARI_JACOBI_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define DARI_JACOBI_CLONES
-#endif
+#define DARI_JACOBI_CLONES DARI_CPU_CLONES
 
 // x' = x - s (y + x tau), y' = y + s (x - y tau) for the contiguous pairs x[j], y[j].
 DARI_JACOBI_CLONES

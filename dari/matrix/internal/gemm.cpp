@@ -16,11 +16,6 @@ namespace dari::detail {
 
 namespace {
 
-template <int W>
-struct VecOf {
-  typedef double type __attribute__((vector_size(W * sizeof(double))));
-};
-
 // One MR x NR tile of C (MR = W * MV rows, NR columns) accumulates kc terms:
 // Ap holds the tile's rows of opA packed MR per term, Bp its columns of opB
 // packed NR per term.
@@ -142,55 +137,23 @@ void GemmGeneric(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, 
   GemmDriver<2, 2, 6, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define DARI_GEMM_X86 1
-
-__attribute__((target("avx2"))) void GemmAvx2(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda,
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX2 void GemmAvx2(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda,
                                               bool TransA, const double* B, int64_t ldb, bool TransB,
                                               double* C, int64_t ldc) {
   GemmDriver<4, 2, 6, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
-__attribute__((target("avx512f"))) void GemmAvx512(int64_t m, int64_t n, int64_t k, const double* A,
+DARI_TARGET_AVX512 void GemmAvx512(int64_t m, int64_t n, int64_t k, const double* A,
                                                    int64_t lda, bool TransA, const double* B, int64_t ldb,
                                                    bool TransB, double* C, int64_t ldc) {
   GemmDriver<8, 2, 12, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 #endif
 
-bool CpuHas(TGemmPath Path) {
-#ifdef DARI_GEMM_X86
-  // The processor model may be asked for before the runtime's own start-up
-  // code ran (from another file's static initialiser).
-  __builtin_cpu_init();
-  switch (Path) {
-    case TGemmPath::Avx2: return __builtin_cpu_supports("avx2");
-    case TGemmPath::Avx512: return __builtin_cpu_supports("avx512f");
-    default: return true;
-  }
-#else
-  return Path == TGemmPath::Auto || Path == TGemmPath::Generic;
-#endif
-}
-
-// Auto prefers AVX-512 on Intel processors only: processors that execute
-// 512-bit operations as two 256-bit halves (AMD Zen 4) ran the AVX2 kernel
-// faster in our measurements. All paths give the same bits, so this choice
-// affects speed only.
-TGemmPath ResolveAuto() {
-  static const TGemmPath path = [] {
-#ifdef DARI_GEMM_X86
-    if (CpuHas(TGemmPath::Avx512) && __builtin_cpu_is("intel")) return TGemmPath::Avx512;
-#endif
-    if (CpuHas(TGemmPath::Avx2)) return TGemmPath::Avx2;
-    return TGemmPath::Generic;
-  }();
-  return path;
-}
-
 TGemmFn FunctionOf(TGemmPath Path) {
   switch (Path) {
-#ifdef DARI_GEMM_X86
+#ifdef DARI_CPU_X86
     case TGemmPath::Avx512: return GemmAvx512;
     case TGemmPath::Avx2: return GemmAvx2;
 #endif
@@ -200,28 +163,11 @@ TGemmFn FunctionOf(TGemmPath Path) {
 
 }  // namespace
 
-bool GemmPathAvailable(TGemmPath Path) {
-  return CpuHas(Path);
-}
-
-TGemmPath GemmAutoPath() {
-  return ResolveAuto();
-}
-
-const char* GemmPathName(TGemmPath Path) {
-  if (Path == TGemmPath::Auto) Path = ResolveAuto();
-  switch (Path) {
-    case TGemmPath::Avx512: return "avx512";
-    case TGemmPath::Avx2: return "avx2";
-    default: return "generic";
-  }
-}
-
 void GemmExact(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA, const double* B,
                int64_t ldb, bool TransB, double* C, int64_t ldc, TGemmPath Path) {
   if (m <= 0 || n <= 0) return;
-  if (Path == TGemmPath::Auto || !CpuHas(Path)) Path = ResolveAuto();
-  FunctionOf(Path)(m, n, std::max<int64_t>(k, 0), A, lda, TransA, B, ldb, TransB, C, ldc);
+  FunctionOf(CpuPathFor(Path, TCpuPath::Avx512))(m, n, std::max<int64_t>(k, 0), A, lda, TransA, B, ldb,
+                                                 TransB, C, ldc);
 }
 
 }  // namespace dari::detail

@@ -8,17 +8,20 @@
 
 #include <cstdint>
 
+#include "dari/platform/internal/cpu_path.h"
+
 namespace dari::detail {
 
-// Code paths of the kernel. Auto picks the widest one the processor supports.
-enum class TGemmPath : uint8_t { Auto, Generic, Avx2, Avx512 };
+// Code paths of the kernel (dari/platform/internal/cpu_path.h). Auto picks the
+// widest one the processor supports.
+using TGemmPath = TCpuPath;
 
 // True when Path can run on this processor (Auto and Generic always can).
-bool GemmPathAvailable(TGemmPath Path);
+inline bool GemmPathAvailable(TGemmPath Path) { return CpuPathAvailable(Path); }
 // The path Auto resolves to.
-TGemmPath GemmAutoPath();
+inline TGemmPath GemmAutoPath() { return CpuAutoPath(); }
 // "generic", "avx2", "avx512" (Auto: the name of the path it resolves to).
-const char* GemmPathName(TGemmPath Path);
+inline const char* GemmPathName(TGemmPath Path) { return CpuPathName(Path); }
 
 // C (m x n, column-major, column stride ldc) := opA (m x k) * opB (k x n), where
 // opA(r, i) = TransA ? A[i + r lda] : A[r + i lda] and

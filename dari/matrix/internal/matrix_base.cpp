@@ -15,24 +15,14 @@ void RaiseMatrixNoMemory(const std::string& Name) {
 }
 
 size_t CheckedMatrixCells(const std::string& Name, int64_t Cols, int64_t Rows, size_t ElemSize) {
-  if (Cols < 0 || Rows < 0) RaiseMatrixNoMemory(Name);
   uint64_t cells = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(Cols), static_cast<uint64_t>(Rows), &cells) ||
-      !BlockFits(cells, ElemSize))
-    RaiseMatrixNoMemory(Name);
+  if (!CheckedCellCount(Cols, Rows, ElemSize, cells)) RaiseMatrixNoMemory(Name);
   return static_cast<size_t>(cells);
 }
 
 template <class T>
 std::vector<T> AllocMatrixBlock(const std::string& Name, int64_t Cols, int64_t Rows) {
-  const size_t cells = CheckedMatrixCells(Name, Cols, Rows, sizeof(T));
-  try {
-    return std::vector<T>(cells);
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(Name);
-  } catch (const std::length_error&) {
-    RaiseMatrixNoMemory(Name);
-  }
+  return ScratchBuffer<T>(CheckedMatrixCells(Name, Cols, Rows, sizeof(T)), [&] { RaiseMatrixNoMemory(Name); });
 }
 
 template std::vector<double> AllocMatrixBlock<double>(const std::string&, int64_t, int64_t);

@@ -86,7 +86,7 @@ template <int W>
   // Blocks of 8 rows held as 8 / W vectors of W lanes (W = 2 for SSE2, 4 for
   // AVX2): lanes are independent rows, so each element gets the scalar
   // arithmetic.
-  typedef double V __attribute__((vector_size(W * sizeof(double))));
+  using V = typename VecOf<W>::type;
   constexpr int kBlock = 8;
   constexpr int NV = kBlock / W;
   int r0 = 0;
@@ -369,9 +369,8 @@ bool SvdGeneric(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, do
   return SvdImpl<2>(A, lda, m, n, V, ldv, W);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define DARI_SVD_X86 1
-__attribute__((target("avx2"))) bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
                                              double* W) {
   return SvdImpl<4>(A, lda, m, n, V, ldv, W);
 }
@@ -381,9 +380,8 @@ __attribute__((target("avx2"))) bool SvdAvx2(double* A, int64_t lda, int m, int 
 
 bool SingValDecompStorage(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W,
                           TGemmPath Path) {
-#ifdef DARI_SVD_X86
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && Path != TGemmPath::Generic) return SvdAvx2(A, lda, m, n, V, ldv, W);
+#ifdef DARI_CPU_X86
+  if (CpuPathFor(Path, TCpuPath::Avx2) == TCpuPath::Avx2) return SvdAvx2(A, lda, m, n, V, ldv, W);
 #endif
   (void)Path;
   return SvdGeneric(A, lda, m, n, V, ldv, W);

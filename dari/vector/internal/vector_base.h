@@ -80,7 +80,7 @@ class TVectorBase : public TComponent {
   void SetOnSortExchange(TSortExchgEvent Handler) { FOnSortExchange = std::move(Handler); }
 
   // Euclidean length: the square root of the sum of squares, summed in double
-  // (8 lanes, fixed order: internal/lane_sum.h).
+  // (8 lanes, fixed order: dari/math1/internal/run_stats.h).
   double Leng() const;
 
   // The storage, element i at position i - 1, for the library's bulk operations.

@@ -13,14 +13,17 @@
 //
 // Order of sums: the sums over the storage (Sum, MeanVar, DotProduct,
 // EuclideanDistance, PearsonCorrCoeff, Correlate, GeometricMean, HarmonicMean, Leng)
-// accumulate in 8 lanes combined in a fixed order (internal/lane_sum.h), the same on
-// every machine. SkewKurt sums sequentially in extended precision.
+// accumulate in 8 lanes combined in a fixed order (dari/math1/internal/run_stats.h),
+// the same on every machine. SkewKurt sums sequentially in extended precision.
 //
 // Not part of the installed interface; TVector and TIntVector are.
 #pragma once
 
 #include <cstdint>
 
+#include <vector>
+
+#include "dari/math1/internal/run_stats.h"
 #include "dari/vector/internal/vector_base.h"
 
 namespace dari::detail {
@@ -136,9 +139,11 @@ class TVectorOps : public TVectorBase<T> {
   void ShuffleElems();
 
  protected:
-  // Worker of SkewKurt and SkewKurtSample; NumData receives the element count n.
-  void SkewKurtIntern(int LowElem, int HighElem, double& Skewness, double& Kurtosis,
-                      int& NumData) const;
+  // The elements LowElem..HighElem after the range rule, as a run for the
+  // statistics kernels.
+  TRun<T> ElemRun(int LowElem, int HighElem) const;
+  // Sorted copy of that run; raises "not enough memory on heap" when it does not fit.
+  std::vector<T> SortedElems(int LowElem, int HighElem) const;
 };
 
 }  // namespace dari::detail
