@@ -55,10 +55,9 @@ void NearestOfLanes(const TKMeansWork& w, int first, int32_t* nearest) {
       }
     }
     for (int l = 0; l < L; ++l) {
-      if (acc[l] < m[l]) {
-        m[l] = acc[l];
-        arg[l] = j + 1;
-      }
+      const bool closer = acc[l] < m[l];
+      m[l] = closer ? acc[l] : m[l];
+      arg[l] = closer ? j + 1 : arg[l];
     }
   }
   for (int l = 0; l < L; ++l) nearest[l] = arg[l];
