@@ -181,6 +181,14 @@ TEST(EstimateByKNN, BiQuadReproducesAQuadraticSurface) {
   FillVec(target, {2.5});
   EstimateByKNN(&data, &resp, 5, kwmBiQuad, 0, &target, est, mean);
   EXPECT_NEAR(est, 18.25, 1e-12);
+
+  // Fewer neighbours than terms: the minimum-norm fit. Rows 0 and 1 with
+  // responses 1 and 3: c = A^T (A A^T)^-1 y = (1, 1, 1), so 1 + 2 + 4 at x = 2.
+  FillColumn(data, {0, 1});
+  FillVec(resp, {1, 3});
+  FillVec(target, {2});
+  EstimateByKNN(&data, &resp, 2, kwmBiQuad, 0, &target, est, mean);
+  EXPECT_NEAR(est, 7, 1e-12);
 }
 
 // Objects 0, 1, 5, 6: own distance 0, nearest others 1, 1, 1, 1, third
