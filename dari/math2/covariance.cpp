@@ -17,6 +17,7 @@
 
 #include "dari/base/progress.h"
 #include "dari/math2/math2_error.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 namespace {
@@ -120,12 +121,15 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
   TColumns src;
   std::vector<double> snapshot, mean, variance, tile, acc;
   std::vector<size_t> off;
-  try {
+  const auto noMemory = [] { RaiseCovarNoMemory(); };
+  detail::RaiseOnAllocFailure(noMemory, [&] {
     src.Col.resize(unv);
     src.N = N;
     if (Result == Data) {
       // The result cells are written while later cells are still being summed.
-      snapshot.resize(unv * uN);
+      uint64_t cells = 0;
+      if (!detail::CheckedCellCount(nv, N, sizeof(double), cells)) noMemory();
+      detail::ResizeScratch(snapshot, cells, noMemory);
       for (size_t i = 0; i < unv; ++i) {
         const double* x = Data->ColPtr(FirstCol + static_cast<int>(i)) + (FirstRow - 1);
         std::copy(x, x + uN, snapshot.begin() + static_cast<std::ptrdiff_t>(i * uN));
@@ -140,9 +144,7 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
     tile.resize(std::max(kTileBudget, unv));
     acc.resize(std::max(kCellBudget, unv));
     off.resize(unv);
-  } catch (const std::bad_alloc&) {
-    RaiseCovarNoMemory();
-  }
+  });
 
   const double dN = static_cast<double>(N);
   const double dN1 = dN - 1.0;

@@ -189,10 +189,6 @@ class TMatrix : public detail::TMatrixBase<double> {
  protected:
   void AssignTo(TPersistent* Dest) const override;
 
-  // ---- Private helpers of linalg.cpp / matrix_stats.cpp (owned by that work) ----
-  // (add helper declarations here)
-  // ---- end of linalg / stats helpers ----
-
  private:
   int FPrecis[2] = {15, -1};
   TOnCalcDistanceEvent FOnCalcDist;

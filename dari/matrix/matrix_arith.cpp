@@ -11,6 +11,7 @@
 #include "dari/base/progress.h"
 #include "dari/matrix/internal/gemm.h"
 #include "dari/matrix/matrix.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 
@@ -48,22 +49,15 @@ void StoreBlock(TMatrix* Res, const double* Block, int64_t Stride) {
 // read before Res changes, and the handler sees one event per cell).
 template <class Fn>
 void ComputeInto(const TMatrix& Owner, TMatrix* Res, bool Aliased, int Cols, int Rows, Fn Compute) {
+  const auto noMemory = [&Owner] { detail::RaiseMatrixNoMemory(Owner.Name()); };
   if (!Aliased && !Res->OnChange()) {
     Res->Resize(Cols, Rows);
-    try {
-      Compute(Res->ColPtr(1), Res->Stride());
-    } catch (const std::bad_alloc&) {
-      detail::RaiseMatrixNoMemory(Owner.Name());
-    }
+    detail::RaiseOnAllocFailure(noMemory, [&] { Compute(Res->ColPtr(1), Res->Stride()); });
     return;
   }
   const int64_t stride = std::max(Rows, 1);
   std::vector<double> scratch = detail::AllocMatrixBlock<double>(Owner.Name(), std::max(Cols, 1), stride);
-  try {
-    Compute(scratch.data(), stride);
-  } catch (const std::bad_alloc&) {
-    detail::RaiseMatrixNoMemory(Owner.Name());
-  }
+  detail::RaiseOnAllocFailure(noMemory, [&] { Compute(scratch.data(), stride); });
   Res->Resize(Cols, Rows);
   StoreBlock(Res, scratch.data(), stride);
 }
@@ -223,11 +217,8 @@ namespace {
 // GemmExact whose scratch allocation failure becomes the matrix error.
 template <class... Args>
 void GemmCheckedImpl(const std::string& Name, Args... args) {
-  try {
-    detail::GemmExact(args...);
-  } catch (const std::bad_alloc&) {
-    detail::RaiseMatrixNoMemory(Name);
-  }
+  detail::RaiseOnAllocFailure([&Name] { detail::RaiseMatrixNoMemory(Name); },
+                              [&] { detail::GemmExact(args...); });
 }
 }  // namespace
 

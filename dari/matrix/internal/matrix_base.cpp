@@ -166,12 +166,7 @@ bool TMatrixBase<T>::Transpose() {
 template <class T>
 void TMatrixBase<T>::AssignCore(const TMatrixBase& Source) {
   if (&Source != this) {
-    std::vector<T> values;
-    try {
-      values = Source.FData;
-    } catch (const std::bad_alloc&) {
-      RaiseNoMemory();
-    }
+    std::vector<T> values = RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [&] { return Source.FData; });
     FData.swap(values);
     FNCol = Source.FNCol;
     FNRow = Source.FNRow;

@@ -34,12 +34,7 @@ void TMatrixBase<T>::CopyBlockFrom(const Src* Source, int SourceColLo, int Sourc
       const size_t nc = static_cast<size_t>(c1 - c0 + 1);
       // Read the block first: the source may be this matrix with an overlapping
       // target, and every value must be the one before the copy started.
-      std::vector<T> block;
-      try {
-        block.resize(nr * nc);
-      } catch (const std::bad_alloc&) {
-        RaiseNoMemory();
-      }
+      std::vector<T> block = AllocMatrixBlock<T>(Name(), static_cast<int64_t>(nc), static_cast<int64_t>(nr));
       for (size_t j = 0; j < nc; ++j)
         for (size_t i = 0; i < nr; ++i)
           block[j * nr + i] = static_cast<T>(Source->GetVal(static_cast<int>(c0 + static_cast<int64_t>(j)),

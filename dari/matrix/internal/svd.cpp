@@ -370,8 +370,7 @@ bool SvdGeneric(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, do
 }
 
 #ifdef DARI_CPU_X86
-DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
-                                             double* W) {
+DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W) {
   return SvdImpl<4>(A, lda, m, n, V, ldv, W);
 }
 #endif
