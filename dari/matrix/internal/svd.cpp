@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "dari/base/progress.h"
@@ -122,32 +121,64 @@ template <int W>
   }
 }
 
-template <int Lanes>
-[[gnu::always_inline]] inline bool SvdImpl(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
-                                           double* W) {
-  if (n <= 0) return true;
-  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
-  const auto v = [V, ldv](int r, int c) -> double& { return V[static_cast<int64_t>(c) * ldv + r]; };
-  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
-  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
+// What the steps of one decomposition share: the storage and the work arrays.
+struct TSvdWork {
+  double* A;  // m x n, column stride lda; U on return
+  int64_t lda;
+  int m, n;
+  double* V;  // n x n, column stride ldv
+  int64_t ldv;
+  double* W;                   // n singular values
+  std::vector<double> e;       // superdiagonal of the bidiagonal form
+  std::vector<double> sums;    // dot products of one step
+  std::vector<double> rowbuf;  // a row of A gathered contiguously
+  std::vector<const double*> colptrs;
+  std::vector<double> rotC, rotS, rotCA, rotSA;  // rotations of one QR sweep (V, U)
+  double anorm = 0.0;                            // bound of the bidiagonal form, the convergence scale
 
-  // A NaN or an infinity can never pass the convergence tests: refuse it at once
-  // instead of running every sweep to its limit.
+  TSvdWork(double* A_, int64_t lda_, int m_, int n_, double* V_, int64_t ldv_, double* W_)
+      : A(A_),
+        lda(lda_),
+        m(m_),
+        n(n_),
+        V(V_),
+        ldv(ldv_),
+        W(W_),
+        e(static_cast<size_t>(n_), 0.0),
+        sums(static_cast<size_t>(std::max(m_, n_)), 0.0),
+        rowbuf(static_cast<size_t>(n_), 0.0),
+        colptrs(static_cast<size_t>(std::max(m_, n_)), nullptr),
+        rotC(static_cast<size_t>(n_), 0.0),
+        rotS(static_cast<size_t>(n_), 0.0),
+        rotCA(static_cast<size_t>(n_), 0.0),
+        rotSA(static_cast<size_t>(n_), 0.0) {}
+};
+
+// A NaN or an infinity can never pass the convergence tests: such input is
+// refused at once instead of running every sweep to its limit.
+[[gnu::always_inline]] inline bool AllFinite(const double* A, int64_t lda, int m, int n) {
   for (int c = 0; c < n; ++c)
     for (int r = 0; r < m; ++r)
-      if (!std::isfinite(a(r, c))) return false;
+      if (!std::isfinite(A[static_cast<int64_t>(c) * lda + r])) return false;
+  return true;
+}
 
-  std::vector<double> e(static_cast<size_t>(n), 0.0);
-  std::vector<double> sums(static_cast<size_t>(std::max(m, n)), 0.0);
-  std::vector<double> rowbuf(static_cast<size_t>(n), 0.0);
-  std::vector<const double*> colptrs(static_cast<size_t>(std::max(m, n)), nullptr);
-  std::vector<double> rotC(static_cast<size_t>(n), 0.0), rotS(static_cast<size_t>(n), 0.0);
-  std::vector<double> rotCA(static_cast<size_t>(n), 0.0), rotSA(static_cast<size_t>(n), 0.0);
+// Step 1: Householder reduction to bidiagonal form (W the diagonal, e the
+// superdiagonal); sets anorm. False on an abort request or a bound that is not
+// finite.
+[[gnu::always_inline]] inline bool Bidiagonalise(TSvdWork& w) {
+  double* const A = w.A;
+  const int64_t lda = w.lda;
+  const int m = w.m, n = w.n;
+  double* const W = w.W;
+  std::vector<double>& e = w.e;
+  std::vector<double>& sums = w.sums;
+  std::vector<const double*>& colptrs = w.colptrs;
+  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
+  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
 
   double g = 0.0, scale = 0.0, anorm = 0.0;
   int l = 0;
-
-  // 1. Householder reduction to bidiagonal form.
   for (int i = 0; i < n; ++i) {
     if (StepAndCheckAbort()) return false;
     l = i + 1;
@@ -215,9 +246,29 @@ template <int Lanes>
     }
     anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(e[static_cast<size_t>(i)]));
   }
-  if (!std::isfinite(anorm)) return false;
+  w.anorm = anorm;
+  return std::isfinite(anorm);
+}
 
-  // 2. Accumulation of the right-hand transformations.
+// Step 2: accumulation of the right-hand transformations into V. False on an
+// abort request.
+[[gnu::always_inline]] inline bool AccumulateRight(TSvdWork& w) {
+  double* const A = w.A;
+  const int64_t lda = w.lda;
+  const int n = w.n;
+  double* const V = w.V;
+  const int64_t ldv = w.ldv;
+  std::vector<double>& e = w.e;
+  std::vector<double>& sums = w.sums;
+  std::vector<double>& rowbuf = w.rowbuf;
+  std::vector<const double*>& colptrs = w.colptrs;
+  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
+  const auto v = [V, ldv](int r, int c) -> double& { return V[static_cast<int64_t>(c) * ldv + r]; };
+  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
+
+  // g and l carry the previous (higher) row's values; the last row sets them.
+  double g = 0.0;
+  int l = n;
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i < n - 1) {
@@ -244,14 +295,27 @@ template <int Lanes>
     g = e[static_cast<size_t>(i)];
     l = i;
   }
+  return true;
+}
 
-  // 3. Accumulation of the left-hand transformations. Rows beyond m do not
-  // exist (m < n); their steps only count progress.
+// Step 3: accumulation of the left-hand transformations into A (U). Rows
+// beyond m do not exist (m < n); their steps only count progress. False on an
+// abort request.
+[[gnu::always_inline]] inline bool AccumulateLeft(TSvdWork& w) {
+  double* const A = w.A;
+  const int64_t lda = w.lda;
+  const int m = w.m, n = w.n;
+  double* const W = w.W;
+  std::vector<double>& sums = w.sums;
+  std::vector<const double*>& colptrs = w.colptrs;
+  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
+  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
+
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i >= m) continue;
-    l = i + 1;
-    g = W[i];
+    const int l = i + 1;
+    double g = W[i];
     for (int j = l; j < n; ++j) a(i, j) = 0.0;
     double* ci = acol(i);
     if (g != 0.0) {
@@ -271,9 +335,29 @@ template <int Lanes>
     }
     ci[i] += 1.0;
   }
+  return true;
+}
 
-  // 4. Diagonalisation of the bidiagonal form.
-  bool result = true;
+// Step 4: diagonalisation of the bidiagonal form by implicitly shifted QR
+// sweeps, at most 30 per singular value; negative values are made positive
+// by negating their column of V. Aborted: false. Converged: false in
+// Converged when a value needed all 30 sweeps.
+template <int Lanes>
+[[gnu::always_inline]] inline bool Diagonalise(TSvdWork& w, bool& Converged) {
+  double* const A = w.A;
+  const int64_t lda = w.lda;
+  const int m = w.m, n = w.n;
+  double* const V = w.V;
+  const int64_t ldv = w.ldv;
+  double* const W = w.W;
+  const double anorm = w.anorm;
+  std::vector<double>& e = w.e;
+  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
+  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
+
+  Converged = true;
+  double g = 0.0;
+  int l = 0;
   for (int k = n - 1; k >= 0; --k) {
     if (StepAndCheckAbort()) return false;
     for (int its = 1; its <= 30; ++its) {
@@ -312,7 +396,7 @@ template <int Lanes>
         }
         break;
       }
-      if (its == 30) result = false;
+      if (its == 30) Converged = false;
       double x = W[l];
       const int nm = k - 1;
       double y = W[nm];
@@ -338,8 +422,8 @@ template <int Lanes>
         g = g * c - x * s;
         h = y * s;
         y = y * c;
-        rotC[static_cast<size_t>(j - l)] = c;
-        rotS[static_cast<size_t>(j - l)] = s;
+        w.rotC[static_cast<size_t>(j - l)] = c;
+        w.rotS[static_cast<size_t>(j - l)] = s;
         z = std::sqrt(f * f + h * h);
         W[j] = z;
         if (z != 0.0) {
@@ -349,17 +433,29 @@ template <int Lanes>
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        rotCA[static_cast<size_t>(j - l)] = c;
-        rotSA[static_cast<size_t>(j - l)] = s;
+        w.rotCA[static_cast<size_t>(j - l)] = c;
+        w.rotSA[static_cast<size_t>(j - l)] = s;
       }
-      ApplyRotationChain<Lanes>(V, ldv, n, l, rotC.data(), rotS.data(), k - l);
-      ApplyRotationChain<Lanes>(A, lda, m, l, rotCA.data(), rotSA.data(), k - l);
+      ApplyRotationChain<Lanes>(V, ldv, n, l, w.rotC.data(), w.rotS.data(), k - l);
+      ApplyRotationChain<Lanes>(A, lda, m, l, w.rotCA.data(), w.rotSA.data(), k - l);
       e[static_cast<size_t>(l)] = 0.0;
       e[static_cast<size_t>(k)] = f;
       W[k] = x;
     }
   }
-  return result;
+  return true;
+}
+
+// The four steps in order.
+template <int Lanes>
+[[gnu::always_inline]] inline bool SvdImpl(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
+                                           double* W) {
+  if (n <= 0) return true;
+  if (!AllFinite(A, lda, m, n)) return false;
+  TSvdWork w(A, lda, m, n, V, ldv, W);
+  bool converged = true;
+  return Bidiagonalise(w) && AccumulateRight(w) && AccumulateLeft(w) && Diagonalise<Lanes>(w, converged) &&
+         converged;
 }
 
 // Code paths: the same operations on every element, compiled for the plain
@@ -378,71 +474,12 @@ DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, i
 }  // namespace
 
 bool SingValDecompStorage(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W,
-                          TGemmPath Path) {
+                          TCpuPath Path) {
 #ifdef DARI_CPU_X86
   if (CpuPathFor(Path, TCpuPath::Avx2) == TCpuPath::Avx2) return SvdAvx2(A, lda, m, n, V, ldv, W);
 #endif
   (void)Path;
   return SvdGeneric(A, lda, m, n, V, ldv, W);
-}
-
-bool SingValDecompCore(TMatrix* A, TMatrix* V, TVector* W) {
-  if (A == nullptr || V == nullptr || W == nullptr) return false;
-  const int m = A->NrOfRows();
-  const int n = A->NrOfColumns();
-  if (n == 0) {
-    A->Changed();
-    return true;
-  }
-  // V and W of the caller's size receive the result directly; any other size
-  // works in scratch and receives what fits.
-  const bool directV = V->NrOfColumns() == n && V->NrOfRows() == n;
-  const bool directW = W->NrOfElem() == n;
-  std::vector<double> vScratch, wScratch;
-  double* vp;
-  int64_t ldv;
-  double* wp;
-  try {
-    if (directV) {
-      vp = V->ColPtr(1);
-      ldv = V->Stride();
-    } else {
-      vScratch.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
-      vp = vScratch.data();
-      ldv = n;
-    }
-    if (directW) {
-      wp = W->Storage().data();
-    } else {
-      wScratch.assign(static_cast<size_t>(n), 0.0);
-      wp = wScratch.data();
-    }
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A->Name());
-  }
-  bool ok;
-  try {
-    ok = SingValDecompStorage(A->ColPtr(1), A->Stride(), m, n, vp, ldv, wp);
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A->Name());
-  }
-  if (!directV) {
-    const int vc = std::min(n, V->NrOfColumns());
-    const int vr = std::min(n, V->NrOfRows());
-    for (int c = 0; c < vc; ++c)
-      std::memcpy(V->ColPtr(c + 1), vp + static_cast<int64_t>(c) * n,
-                  static_cast<size_t>(vr) * sizeof(double));
-  }
-  if (!directW) {
-    auto ws = W->Storage();
-    const size_t cnt = std::min(ws.size(), static_cast<size_t>(n));
-    std::copy(wp, wp + cnt, ws.begin());
-  }
-  W->SetIsEmpty(false);
-  A->Changed();
-  V->Changed();
-  W->Changed();
-  return ok;
 }
 
 }  // namespace dari::detail
