@@ -17,6 +17,10 @@ namespace {
 using testing_support::ProgressGuard;
 using testing_support::SetMatrix;
 
+// The named modes keep the documented numbers callers pass.
+static_assert(cmRawCrossProducts == 0 && cmCovariance == 1 && cmCorrelation == 2 && cmSquaredCorrelation == 3 &&
+              cmMeanSquaredDifference == 4);
+
 struct ModeCase {
   int Mode;
   double c11, c21, c22;  // cells (1,1), (2,1) = (1,2), (2,2)

@@ -22,7 +22,8 @@ size_t CheckedMatrixCells(const std::string& Name, int64_t Cols, int64_t Rows, s
 
 template <class T>
 std::vector<T> AllocMatrixBlock(const std::string& Name, int64_t Cols, int64_t Rows) {
-  return ScratchBuffer<T>(CheckedMatrixCells(Name, Cols, Rows, sizeof(T)), [&] { RaiseMatrixNoMemory(Name); });
+  return ScratchBuffer<T>(CheckedMatrixCells(Name, Cols, Rows, sizeof(T)),
+                          [&] { RaiseMatrixNoMemory(Name); });
 }
 
 template std::vector<double> AllocMatrixBlock<double>(const std::string&, int64_t, int64_t);
