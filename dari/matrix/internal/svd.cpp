@@ -136,6 +136,11 @@ struct TSvdWork {
   std::vector<double> rotC, rotS, rotCA, rotSA;  // rotations of one QR sweep (V, U)
   double anorm = 0.0;                            // bound of the bidiagonal form, the convergence scale
 
+  double& a(int r, int c) const { return A[static_cast<int64_t>(c) * lda + r]; }
+  double* acol(int c) const { return A + static_cast<int64_t>(c) * lda; }
+  double& v(int r, int c) const { return V[static_cast<int64_t>(c) * ldv + r]; }
+  double* vcol(int c) const { return V + static_cast<int64_t>(c) * ldv; }
+
   TSvdWork(double* A_, int64_t lda_, int m_, int n_, double* V_, int64_t ldv_, double* W_)
       : A(A_),
         lda(lda_),
@@ -167,27 +172,19 @@ struct TSvdWork {
 // superdiagonal); sets anorm. False on an abort request or a bound that is not
 // finite.
 [[gnu::always_inline]] inline bool Bidiagonalise(TSvdWork& w) {
-  double* const A = w.A;
-  const int64_t lda = w.lda;
   const int m = w.m, n = w.n;
-  double* const W = w.W;
-  std::vector<double>& e = w.e;
-  std::vector<double>& sums = w.sums;
-  std::vector<const double*>& colptrs = w.colptrs;
-  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
-  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
 
   double g = 0.0, scale = 0.0, anorm = 0.0;
   int l = 0;
   for (int i = 0; i < n; ++i) {
     if (StepAndCheckAbort()) return false;
     l = i + 1;
-    e[static_cast<size_t>(i)] = scale * g;
+    w.e[static_cast<size_t>(i)] = scale * g;
     g = 0.0;
     double s = 0.0;
     scale = 0.0;
     if (i < m) {
-      double* ci = acol(i);
+      double* ci = w.acol(i);
       for (int k = i; k < m; ++k) scale += std::fabs(ci[k]);
       if (scale != 0.0) {
         for (int k = i; k < m; ++k) {
@@ -199,52 +196,52 @@ struct TSvdWork {
         const double h = f * g - s;
         ci[i] = f - g;
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = acol(l + j) + i;
-        MultiDot(ci + i, m - i, colptrs.data(), cnt, sums.data());
+        for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.acol(l + j) + i;
+        MultiDot(ci + i, m - i, w.colptrs.data(), cnt, w.sums.data());
         for (int j = 0; j < cnt; ++j) {
-          f = sums[static_cast<size_t>(j)] / h;
-          double* cj = acol(l + j);
+          f = w.sums[static_cast<size_t>(j)] / h;
+          double* cj = w.acol(l + j);
           for (int k = i; k < m; ++k) cj[k] += f * ci[k];
         }
         for (int k = i; k < m; ++k) ci[k] *= scale;
       }
     }
-    W[i] = scale * g;
+    w.W[i] = scale * g;
     g = 0.0;
     s = 0.0;
     scale = 0.0;
     if (i < m && i != n - 1) {
-      for (int k = l; k < n; ++k) scale += std::fabs(a(i, k));
+      for (int k = l; k < n; ++k) scale += std::fabs(w.a(i, k));
       if (scale != 0.0) {
         for (int k = l; k < n; ++k) {
-          a(i, k) /= scale;
-          s += a(i, k) * a(i, k);
+          w.a(i, k) /= scale;
+          s += w.a(i, k) * w.a(i, k);
         }
-        const double f = a(i, l);
+        const double f = w.a(i, l);
         g = -Sign(std::sqrt(s), f);
         const double h = f * g - s;
-        a(i, l) = f - g;
-        for (int k = l; k < n; ++k) e[static_cast<size_t>(k)] = a(i, k) / h;
+        w.a(i, l) = f - g;
+        for (int k = l; k < n; ++k) w.e[static_cast<size_t>(k)] = w.a(i, k) / h;
         // Rows j = l..m-1: s_j = sum_k a(j,k) a(i,k) (ascending k), then
         // a(j,k) += s_j e[k]. All rows at once, column by column.
         if (l < m) {
-          double* sj = sums.data();
+          double* sj = w.sums.data();
           for (int j = l; j < m; ++j) sj[j] = 0.0;
           for (int k = l; k < n; ++k) {
-            const double aik = a(i, k);
-            const double* ck = acol(k);
+            const double aik = w.a(i, k);
+            const double* ck = w.acol(k);
             for (int j = l; j < m; ++j) sj[j] += ck[j] * aik;
           }
           for (int k = l; k < n; ++k) {
-            const double ek = e[static_cast<size_t>(k)];
-            double* ck = acol(k);
+            const double ek = w.e[static_cast<size_t>(k)];
+            double* ck = w.acol(k);
             for (int j = l; j < m; ++j) ck[j] += sj[j] * ek;
           }
         }
-        for (int k = l; k < n; ++k) a(i, k) *= scale;
+        for (int k = l; k < n; ++k) w.a(i, k) *= scale;
       }
     }
-    anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(e[static_cast<size_t>(i)]));
+    anorm = std::max(anorm, std::fabs(w.W[i]) + std::fabs(w.e[static_cast<size_t>(i)]));
   }
   w.anorm = anorm;
   return std::isfinite(anorm);
@@ -253,18 +250,7 @@ struct TSvdWork {
 // Step 2: accumulation of the right-hand transformations into V. False on an
 // abort request.
 [[gnu::always_inline]] inline bool AccumulateRight(TSvdWork& w) {
-  double* const A = w.A;
-  const int64_t lda = w.lda;
   const int n = w.n;
-  double* const V = w.V;
-  const int64_t ldv = w.ldv;
-  std::vector<double>& e = w.e;
-  std::vector<double>& sums = w.sums;
-  std::vector<double>& rowbuf = w.rowbuf;
-  std::vector<const double*>& colptrs = w.colptrs;
-  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
-  const auto v = [V, ldv](int r, int c) -> double& { return V[static_cast<int64_t>(c) * ldv + r]; };
-  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
 
   // g and l carry the previous (higher) row's values; the last row sets them.
   double g = 0.0;
@@ -273,26 +259,26 @@ struct TSvdWork {
     if (StepAndCheckAbort()) return false;
     if (i < n - 1) {
       if (g != 0.0) {
-        const double ail = a(i, l);
-        double* vi = vcol(i);
-        for (int j = l; j < n; ++j) vi[j] = (a(i, j) / ail) / g;
-        for (int k = l; k < n; ++k) rowbuf[static_cast<size_t>(k)] = a(i, k);
+        const double ail = w.a(i, l);
+        double* vi = w.vcol(i);
+        for (int j = l; j < n; ++j) vi[j] = (w.a(i, j) / ail) / g;
+        for (int k = l; k < n; ++k) w.rowbuf[static_cast<size_t>(k)] = w.a(i, k);
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = vcol(l + j) + l;
-        MultiDot(rowbuf.data() + l, n - l, colptrs.data(), cnt, sums.data());
+        for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.vcol(l + j) + l;
+        MultiDot(w.rowbuf.data() + l, n - l, w.colptrs.data(), cnt, w.sums.data());
         for (int j = 0; j < cnt; ++j) {
-          const double sv = sums[static_cast<size_t>(j)];
-          double* vj = vcol(l + j);
+          const double sv = w.sums[static_cast<size_t>(j)];
+          double* vj = w.vcol(l + j);
           for (int k = l; k < n; ++k) vj[k] += sv * vi[k];
         }
       }
       for (int j = l; j < n; ++j) {
-        v(i, j) = 0.0;
-        v(j, i) = 0.0;
+        w.v(i, j) = 0.0;
+        w.v(j, i) = 0.0;
       }
     }
-    v(i, i) = 1.0;
-    g = e[static_cast<size_t>(i)];
+    w.v(i, i) = 1.0;
+    g = w.e[static_cast<size_t>(i)];
     l = i;
   }
   return true;
@@ -302,31 +288,24 @@ struct TSvdWork {
 // beyond m do not exist (m < n); their steps only count progress. False on an
 // abort request.
 [[gnu::always_inline]] inline bool AccumulateLeft(TSvdWork& w) {
-  double* const A = w.A;
-  const int64_t lda = w.lda;
   const int m = w.m, n = w.n;
-  double* const W = w.W;
-  std::vector<double>& sums = w.sums;
-  std::vector<const double*>& colptrs = w.colptrs;
-  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
-  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
 
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i >= m) continue;
     const int l = i + 1;
-    double g = W[i];
-    for (int j = l; j < n; ++j) a(i, j) = 0.0;
-    double* ci = acol(i);
+    double g = w.W[i];
+    for (int j = l; j < n; ++j) w.a(i, j) = 0.0;
+    double* ci = w.acol(i);
     if (g != 0.0) {
       g = 1.0 / g;
       const int cnt = n - l;
-      for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = acol(l + j) + l;
-      MultiDot(ci + l, m - l, colptrs.data(), cnt, sums.data());
+      for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.acol(l + j) + l;
+      MultiDot(ci + l, m - l, w.colptrs.data(), cnt, w.sums.data());
       const double aii = ci[i];
       for (int j = 0; j < cnt; ++j) {
-        const double f = (sums[static_cast<size_t>(j)] / aii) * g;
-        double* cj = acol(l + j);
+        const double f = (w.sums[static_cast<size_t>(j)] / aii) * g;
+        double* cj = w.acol(l + j);
         for (int k = i; k < m; ++k) cj[k] += f * ci[k];
       }
       for (int j = i; j < m; ++j) ci[j] *= g;
@@ -344,16 +323,8 @@ struct TSvdWork {
 // Converged when a value needed all 30 sweeps.
 template <int Lanes>
 [[gnu::always_inline]] inline bool Diagonalise(TSvdWork& w, bool& Converged) {
-  double* const A = w.A;
-  const int64_t lda = w.lda;
   const int m = w.m, n = w.n;
-  double* const V = w.V;
-  const int64_t ldv = w.ldv;
-  double* const W = w.W;
   const double anorm = w.anorm;
-  std::vector<double>& e = w.e;
-  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
-  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
 
   Converged = true;
   double g = 0.0;
@@ -364,8 +335,8 @@ template <int Lanes>
       bool cancel = false;
       for (l = k; l >= 0; --l) {
         // e[0] is always 0: the first row ends the test in any case.
-        if (l == 0 || std::fabs(e[static_cast<size_t>(l)]) + anorm == anorm) break;
-        if (std::fabs(W[l - 1]) + anorm == anorm) {
+        if (l == 0 || std::fabs(w.e[static_cast<size_t>(l)]) + anorm == anorm) break;
+        if (std::fabs(w.W[l - 1]) + anorm == anorm) {
           cancel = true;
           break;
         }
@@ -374,34 +345,34 @@ template <int Lanes>
         const int nm = l - 1;
         double c = 0.0, s = 1.0;
         for (int i = l; i <= k; ++i) {
-          const double f = s * e[static_cast<size_t>(i)];
-          e[static_cast<size_t>(i)] = c * e[static_cast<size_t>(i)];
+          const double f = s * w.e[static_cast<size_t>(i)];
+          w.e[static_cast<size_t>(i)] = c * w.e[static_cast<size_t>(i)];
           if (std::fabs(f) + anorm != anorm) {
-            g = W[i];
+            g = w.W[i];
             double h = std::sqrt(f * f + g * g);
-            W[i] = h;
+            w.W[i] = h;
             h = 1.0 / h;
             c = g * h;
             s = -f * h;
-            RotateColumns(acol(nm), acol(i), m, c, s);
+            RotateColumns(w.acol(nm), w.acol(i), m, c, s);
           }
         }
       }
-      double z = W[k];
+      double z = w.W[k];
       if (l == k) {
         if (z < 0.0) {
-          W[k] = -z;
-          double* vk = vcol(k);
+          w.W[k] = -z;
+          double* vk = w.vcol(k);
           for (int j = 0; j < n; ++j) vk[j] = -vk[j];
         }
         break;
       }
       if (its == 30) Converged = false;
-      double x = W[l];
+      double x = w.W[l];
       const int nm = k - 1;
-      double y = W[nm];
-      g = e[static_cast<size_t>(nm)];
-      double h = e[static_cast<size_t>(k)];
+      double y = w.W[nm];
+      g = w.e[static_cast<size_t>(nm)];
+      double h = w.e[static_cast<size_t>(k)];
       double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
       g = std::sqrt(f * f + 1.0);
       f = ((x - z) * (x + z) + h * (y / (f + Sign(g, f)) - h)) / x;
@@ -410,12 +381,12 @@ template <int Lanes>
       // them and apply each chain to U and V in one blocked pass afterwards.
       for (int j = l; j <= nm; ++j) {
         const int i = j + 1;
-        g = e[static_cast<size_t>(i)];
-        y = W[i];
+        g = w.e[static_cast<size_t>(i)];
+        y = w.W[i];
         h = s * g;
         g = c * g;
         z = std::sqrt(f * f + h * h);
-        e[static_cast<size_t>(j)] = z;
+        w.e[static_cast<size_t>(j)] = z;
         c = f / z;
         s = h / z;
         f = x * c + g * s;
@@ -425,7 +396,7 @@ template <int Lanes>
         w.rotC[static_cast<size_t>(j - l)] = c;
         w.rotS[static_cast<size_t>(j - l)] = s;
         z = std::sqrt(f * f + h * h);
-        W[j] = z;
+        w.W[j] = z;
         if (z != 0.0) {
           z = 1.0 / z;
           c = f * z;
@@ -436,11 +407,11 @@ template <int Lanes>
         w.rotCA[static_cast<size_t>(j - l)] = c;
         w.rotSA[static_cast<size_t>(j - l)] = s;
       }
-      ApplyRotationChain<Lanes>(V, ldv, n, l, w.rotC.data(), w.rotS.data(), k - l);
-      ApplyRotationChain<Lanes>(A, lda, m, l, w.rotCA.data(), w.rotSA.data(), k - l);
-      e[static_cast<size_t>(l)] = 0.0;
-      e[static_cast<size_t>(k)] = f;
-      W[k] = x;
+      ApplyRotationChain<Lanes>(w.V, w.ldv, n, l, w.rotC.data(), w.rotS.data(), k - l);
+      ApplyRotationChain<Lanes>(w.A, w.lda, m, l, w.rotCA.data(), w.rotSA.data(), k - l);
+      w.e[static_cast<size_t>(l)] = 0.0;
+      w.e[static_cast<size_t>(k)] = f;
+      w.W[k] = x;
     }
   }
   return true;
