@@ -205,7 +205,15 @@ template <class T>
 void PiecesSumSq(const TRun<T>& R, double& S, double& Q) {
   double s[kSumLanes] = {}, q[kSumLanes] = {};
   const int64_t rows = R.Count;
-  for (int64_t p = 0; p < R.Pieces && rows > 0; ++p) {
+  if (rows == 1) {
+    // Pieces of one value each (a matrix row): every value goes to lane 0.
+    for (int64_t p = 0; p < R.Pieces; ++p) {
+      const double v = static_cast<double>(*R.Piece(p));
+      s[0] += v;
+      q[0] += v * v;
+    }
+  }
+  for (int64_t p = 0; p < R.Pieces && rows > 1; ++p) {
     const T* x = R.Piece(p);
     if (R.Step == 1) {
       int64_t i = 0;
