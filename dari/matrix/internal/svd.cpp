@@ -173,13 +173,17 @@ struct TSvdWork {
 // finite.
 [[gnu::always_inline]] inline bool Bidiagonalise(TSvdWork& w) {
   const int m = w.m, n = w.n;
+  double* const W = w.W;
+  double* const e = w.e.data();
+  double* const sums = w.sums.data();
+  const double** const colptrs = w.colptrs.data();
 
   double g = 0.0, scale = 0.0, anorm = 0.0;
   int l = 0;
   for (int i = 0; i < n; ++i) {
     if (StepAndCheckAbort()) return false;
     l = i + 1;
-    w.e[static_cast<size_t>(i)] = scale * g;
+    e[i] = scale * g;
     g = 0.0;
     double s = 0.0;
     scale = 0.0;
@@ -196,17 +200,17 @@ struct TSvdWork {
         const double h = f * g - s;
         ci[i] = f - g;
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.acol(l + j) + i;
-        MultiDot(ci + i, m - i, w.colptrs.data(), cnt, w.sums.data());
+        for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + i;
+        MultiDot(ci + i, m - i, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
-          f = w.sums[static_cast<size_t>(j)] / h;
+          f = sums[j] / h;
           double* cj = w.acol(l + j);
           for (int k = i; k < m; ++k) cj[k] += f * ci[k];
         }
         for (int k = i; k < m; ++k) ci[k] *= scale;
       }
     }
-    w.W[i] = scale * g;
+    W[i] = scale * g;
     g = 0.0;
     s = 0.0;
     scale = 0.0;
@@ -221,11 +225,11 @@ struct TSvdWork {
         g = -Sign(std::sqrt(s), f);
         const double h = f * g - s;
         w.a(i, l) = f - g;
-        for (int k = l; k < n; ++k) w.e[static_cast<size_t>(k)] = w.a(i, k) / h;
+        for (int k = l; k < n; ++k) e[k] = w.a(i, k) / h;
         // Rows j = l..m-1: s_j = sum_k a(j,k) a(i,k) (ascending k), then
         // a(j,k) += s_j e[k]. All rows at once, column by column.
         if (l < m) {
-          double* sj = w.sums.data();
+          double* sj = sums;
           for (int j = l; j < m; ++j) sj[j] = 0.0;
           for (int k = l; k < n; ++k) {
             const double aik = w.a(i, k);
@@ -233,7 +237,7 @@ struct TSvdWork {
             for (int j = l; j < m; ++j) sj[j] += ck[j] * aik;
           }
           for (int k = l; k < n; ++k) {
-            const double ek = w.e[static_cast<size_t>(k)];
+            const double ek = e[k];
             double* ck = w.acol(k);
             for (int j = l; j < m; ++j) ck[j] += sj[j] * ek;
           }
@@ -241,7 +245,7 @@ struct TSvdWork {
         for (int k = l; k < n; ++k) w.a(i, k) *= scale;
       }
     }
-    anorm = std::max(anorm, std::fabs(w.W[i]) + std::fabs(w.e[static_cast<size_t>(i)]));
+    anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(e[i]));
   }
   w.anorm = anorm;
   return std::isfinite(anorm);
@@ -251,6 +255,10 @@ struct TSvdWork {
 // abort request.
 [[gnu::always_inline]] inline bool AccumulateRight(TSvdWork& w) {
   const int n = w.n;
+  double* const e = w.e.data();
+  double* const sums = w.sums.data();
+  double* const rowbuf = w.rowbuf.data();
+  const double** const colptrs = w.colptrs.data();
 
   // g and l carry the previous (higher) row's values; the last row sets them.
   double g = 0.0;
@@ -262,12 +270,12 @@ struct TSvdWork {
         const double ail = w.a(i, l);
         double* vi = w.vcol(i);
         for (int j = l; j < n; ++j) vi[j] = (w.a(i, j) / ail) / g;
-        for (int k = l; k < n; ++k) w.rowbuf[static_cast<size_t>(k)] = w.a(i, k);
+        for (int k = l; k < n; ++k) rowbuf[k] = w.a(i, k);
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.vcol(l + j) + l;
-        MultiDot(w.rowbuf.data() + l, n - l, w.colptrs.data(), cnt, w.sums.data());
+        for (int j = 0; j < cnt; ++j) colptrs[j] = w.vcol(l + j) + l;
+        MultiDot(rowbuf + l, n - l, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
-          const double sv = w.sums[static_cast<size_t>(j)];
+          const double sv = sums[j];
           double* vj = w.vcol(l + j);
           for (int k = l; k < n; ++k) vj[k] += sv * vi[k];
         }
@@ -278,7 +286,7 @@ struct TSvdWork {
       }
     }
     w.v(i, i) = 1.0;
-    g = w.e[static_cast<size_t>(i)];
+    g = e[i];
     l = i;
   }
   return true;
@@ -289,22 +297,25 @@ struct TSvdWork {
 // abort request.
 [[gnu::always_inline]] inline bool AccumulateLeft(TSvdWork& w) {
   const int m = w.m, n = w.n;
+  double* const W = w.W;
+  double* const sums = w.sums.data();
+  const double** const colptrs = w.colptrs.data();
 
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i >= m) continue;
     const int l = i + 1;
-    double g = w.W[i];
+    double g = W[i];
     for (int j = l; j < n; ++j) w.a(i, j) = 0.0;
     double* ci = w.acol(i);
     if (g != 0.0) {
       g = 1.0 / g;
       const int cnt = n - l;
-      for (int j = 0; j < cnt; ++j) w.colptrs[static_cast<size_t>(j)] = w.acol(l + j) + l;
-      MultiDot(ci + l, m - l, w.colptrs.data(), cnt, w.sums.data());
+      for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + l;
+      MultiDot(ci + l, m - l, colptrs, cnt, sums);
       const double aii = ci[i];
       for (int j = 0; j < cnt; ++j) {
-        const double f = (w.sums[static_cast<size_t>(j)] / aii) * g;
+        const double f = (sums[j] / aii) * g;
         double* cj = w.acol(l + j);
         for (int k = i; k < m; ++k) cj[k] += f * ci[k];
       }
@@ -325,6 +336,12 @@ template <int Lanes>
 [[gnu::always_inline]] inline bool Diagonalise(TSvdWork& w, bool& Converged) {
   const int m = w.m, n = w.n;
   const double anorm = w.anorm;
+  double* const e = w.e.data();
+  double* const W = w.W;
+  double* const rotC = w.rotC.data();
+  double* const rotS = w.rotS.data();
+  double* const rotCA = w.rotCA.data();
+  double* const rotSA = w.rotSA.data();
 
   Converged = true;
   double g = 0.0;
@@ -335,8 +352,8 @@ template <int Lanes>
       bool cancel = false;
       for (l = k; l >= 0; --l) {
         // e[0] is always 0: the first row ends the test in any case.
-        if (l == 0 || std::fabs(w.e[static_cast<size_t>(l)]) + anorm == anorm) break;
-        if (std::fabs(w.W[l - 1]) + anorm == anorm) {
+        if (l == 0 || std::fabs(e[l]) + anorm == anorm) break;
+        if (std::fabs(W[l - 1]) + anorm == anorm) {
           cancel = true;
           break;
         }
@@ -345,12 +362,12 @@ template <int Lanes>
         const int nm = l - 1;
         double c = 0.0, s = 1.0;
         for (int i = l; i <= k; ++i) {
-          const double f = s * w.e[static_cast<size_t>(i)];
-          w.e[static_cast<size_t>(i)] = c * w.e[static_cast<size_t>(i)];
+          const double f = s * e[i];
+          e[i] = c * e[i];
           if (std::fabs(f) + anorm != anorm) {
-            g = w.W[i];
+            g = W[i];
             double h = std::sqrt(f * f + g * g);
-            w.W[i] = h;
+            W[i] = h;
             h = 1.0 / h;
             c = g * h;
             s = -f * h;
@@ -358,21 +375,21 @@ template <int Lanes>
           }
         }
       }
-      double z = w.W[k];
+      double z = W[k];
       if (l == k) {
         if (z < 0.0) {
-          w.W[k] = -z;
+          W[k] = -z;
           double* vk = w.vcol(k);
           for (int j = 0; j < n; ++j) vk[j] = -vk[j];
         }
         break;
       }
       if (its == 30) Converged = false;
-      double x = w.W[l];
+      double x = W[l];
       const int nm = k - 1;
-      double y = w.W[nm];
-      g = w.e[static_cast<size_t>(nm)];
-      double h = w.e[static_cast<size_t>(k)];
+      double y = W[nm];
+      g = e[nm];
+      double h = e[k];
       double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
       g = std::sqrt(f * f + 1.0);
       f = ((x - z) * (x + z) + h * (y / (f + Sign(g, f)) - h)) / x;
@@ -381,22 +398,22 @@ template <int Lanes>
       // them and apply each chain to U and V in one blocked pass afterwards.
       for (int j = l; j <= nm; ++j) {
         const int i = j + 1;
-        g = w.e[static_cast<size_t>(i)];
-        y = w.W[i];
+        g = e[i];
+        y = W[i];
         h = s * g;
         g = c * g;
         z = std::sqrt(f * f + h * h);
-        w.e[static_cast<size_t>(j)] = z;
+        e[j] = z;
         c = f / z;
         s = h / z;
         f = x * c + g * s;
         g = g * c - x * s;
         h = y * s;
         y = y * c;
-        w.rotC[static_cast<size_t>(j - l)] = c;
-        w.rotS[static_cast<size_t>(j - l)] = s;
+        rotC[j - l] = c;
+        rotS[j - l] = s;
         z = std::sqrt(f * f + h * h);
-        w.W[j] = z;
+        W[j] = z;
         if (z != 0.0) {
           z = 1.0 / z;
           c = f * z;
@@ -404,14 +421,14 @@ template <int Lanes>
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        w.rotCA[static_cast<size_t>(j - l)] = c;
-        w.rotSA[static_cast<size_t>(j - l)] = s;
+        rotCA[j - l] = c;
+        rotSA[j - l] = s;
       }
-      ApplyRotationChain<Lanes>(w.V, w.ldv, n, l, w.rotC.data(), w.rotS.data(), k - l);
-      ApplyRotationChain<Lanes>(w.A, w.lda, m, l, w.rotCA.data(), w.rotSA.data(), k - l);
-      w.e[static_cast<size_t>(l)] = 0.0;
-      w.e[static_cast<size_t>(k)] = f;
-      w.W[k] = x;
+      ApplyRotationChain<Lanes>(w.V, w.ldv, n, l, rotC, rotS, k - l);
+      ApplyRotationChain<Lanes>(w.A, w.lda, m, l, rotCA, rotSA, k - l);
+      e[l] = 0.0;
+      e[k] = f;
+      W[k] = x;
     }
   }
   return true;
