@@ -13,7 +13,7 @@
 #include "dari/base/progress.h"
 #include "dari/math2/curve_fit.h"
 #include "dari/math2/math2_error.h"
-#include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 
 namespace dari {
 namespace {
