@@ -14,6 +14,7 @@
 
 #include "dari/matrix/internal/linalg_kernels.h"
 #include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/uniform_random.h"
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include "dari/base/error.h"
+#include "dari/complex/complex_error.h"
 #include "dari/platform/extended.h"
 
 namespace dari {
-
-// The module's exception class; no function of the module raises it.
-class DARIComplexError : public DARIError {
- public:
-  using DARIError::DARIError;
-};
 
 struct TComplex {
   Extended re = 0;  // real part

@@ -12,6 +12,7 @@
 
 #include "dari/base/constants.h"
 #include "dari/platform/extended.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
 
 namespace dari {
@@ -283,14 +284,10 @@ void TFastFourier::Fail(const char* Text) const {
 
 void TFastFourier::SetNumData(int n) {
   if (!IsValidLength(n)) Fail("data length must be power of 2");
-  std::vector<double> data, wgt, tw;
-  try {
-    data.assign(2 * static_cast<size_t>(n), 0.0);
-    wgt.assign(static_cast<size_t>(n), 0.0);
-    tw = MakeTwiddles(n);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  const auto noMemory = [this] { Fail("not enough memory on heap"); };
+  std::vector<double> data = detail::ScratchBuffer<double>(2 * static_cast<uint64_t>(n), noMemory);
+  std::vector<double> wgt = detail::ScratchBuffer<double>(static_cast<uint64_t>(n), noMemory);
+  std::vector<double> tw = detail::RaiseOnAllocFailure(noMemory, [n] { return MakeTwiddles(n); });
   FData.swap(data);
   FUserWgt.swap(wgt);
   FTwiddle.swap(tw);

@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "dari/base/error.h"
+#include "dari/fourier/fourier_error.h"
 #include "dari/platform/component.h"
 
 namespace dari {
-
-class DARIFourierError : public DARIError {
- public:
-  using DARIError::DARIError;
-};
 
 // Weighting windows applied by Transform, in their published order.
 enum TFastFourierWgtWin : uint8_t {

@@ -13,24 +13,13 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/base/progress_test_support.h"
 #include "dari/math1/internal/comb_sort.h"
 
 namespace dari {
 namespace {
 
-// Restores the progress hooks after a test that watches them.
-class ProgressGuard {
- public:
-  ProgressGuard() : stat_(ProcStat), proc_(MathFeedBackProc) {}
-  ~ProgressGuard() {
-    ProcStat = stat_;
-    MathFeedBackProc = proc_;
-  }
-
- private:
-  double stat_;
-  TMathFeedBackProc proc_;
-};
+using testing_support::ProgressGuard;
 
 template <typename T>
 std::vector<T> RandomData(int n, unsigned seed, int distinct) {

@@ -17,6 +17,7 @@
 
 #include "dari/base/progress.h"
 #include "dari/math2/math2_error.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 namespace {
@@ -114,18 +115,21 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
 
   const size_t unv = static_cast<size_t>(nv);
   const size_t uN = static_cast<size_t>(N);
-  const bool needSums = Mode >= 0 && Mode <= 4;
-  const bool centred = Mode >= 1 && Mode <= 3;
+  const bool needSums = Mode >= cmRawCrossProducts && Mode <= cmMeanSquaredDifference;
+  const bool centred = Mode >= cmCovariance && Mode <= cmSquaredCorrelation;
 
   TColumns src;
   std::vector<double> snapshot, mean, variance, tile, acc;
   std::vector<size_t> off;
-  try {
+  const auto noMemory = [] { RaiseCovarNoMemory(); };
+  detail::RaiseOnAllocFailure(noMemory, [&] {
     src.Col.resize(unv);
     src.N = N;
     if (Result == Data) {
       // The result cells are written while later cells are still being summed.
-      snapshot.resize(unv * uN);
+      uint64_t cells = 0;
+      if (!detail::CheckedCellCount(nv, N, sizeof(double), cells)) noMemory();
+      detail::ResizeScratch(snapshot, cells, noMemory);
       for (size_t i = 0; i < unv; ++i) {
         const double* x = Data->ColPtr(FirstCol + static_cast<int>(i)) + (FirstRow - 1);
         std::copy(x, x + uN, snapshot.begin() + static_cast<std::ptrdiff_t>(i * uN));
@@ -140,9 +144,7 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
     tile.resize(std::max(kTileBudget, unv));
     acc.resize(std::max(kCellBudget, unv));
     off.resize(unv);
-  } catch (const std::bad_alloc&) {
-    RaiseCovarNoMemory();
-  }
+  });
 
   const double dN = static_cast<double>(N);
   const double dN1 = dN - 1.0;
@@ -181,8 +183,8 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
         cells += blockHi + 1;
         ++blockHi;
       }
-      SumBlock(src, blockLo, blockHi, centred ? mean.data() : nullptr, Mode == 4, off, acc,
-               tile);
+      SumBlock(src, blockLo, blockHi, centred ? mean.data() : nullptr, Mode == cmMeanSquaredDifference, off,
+               acc, tile);
     }
     for (size_t j = 0; j <= i; ++j) {
       ProcStat += dN;
@@ -190,20 +192,20 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
       double value = 0.0;
       if (needSums) {
         const double sum = acc[off[i - blockLo] + j];
-        if (Mode == 0 || Mode == 1 || Mode == 4) {
+        if (Mode == cmRawCrossProducts || Mode == cmCovariance || Mode == cmMeanSquaredDifference) {
           value = sum / dN1;
         } else {
           double f = std::sqrt(variance[i] * variance[j]);
           if (f == 0.0) f = 1e-38;
           value = sum / f / dN1;
-          if (Mode == 3) value = value * value;
+          if (Mode == cmSquaredCorrelation) value = value * value;
         }
       }
       const int c = static_cast<int>(j) + 1;
       const int r = static_cast<int>(i) + 1;
       Result->SetVal(c, r, value);
       Result->SetVal(r, c, value);
-      if (Mode == 2 && j == i) Result->SetVal(r, r, 1.0);
+      if (Mode == cmCorrelation && j == i) Result->SetVal(r, r, 1.0);
     }
   }
   return !AbortMathProc.load(std::memory_order_relaxed);

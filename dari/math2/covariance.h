@@ -7,15 +7,24 @@
 
 namespace dari {
 
+// Values of the Mode argument of CalcCovar and CalcPrincComp, numbered as
+// documented. Mode stays an int: callers that pass numbers keep working, and a
+// value outside 0..4 keeps its documented result.
+inline constexpr int cmRawCrossProducts = 0;       // sum x_i x_j / (N - 1)
+inline constexpr int cmCovariance = 1;             // sum (x_i - m_i)(x_j - m_j) / (N - 1)
+inline constexpr int cmCorrelation = 2;            // covariance / sqrt(v_i v_j)
+inline constexpr int cmSquaredCorrelation = 3;     // the correlation squared
+inline constexpr int cmMeanSquaredDifference = 4;  // sum (x_i - x_j)^2 / (N - 1)
+
 // Fills the top-left nv x nv block of Result (nv = LastCol - FirstCol + 1) with
 // a covariance-type matrix of the columns FirstCol..LastCol of Data over the N
 // rows FirstRow..LastRow. Bounds 0, 0 stand for all columns (rows). Mode:
-//   0  sum x_i x_j / (N - 1)                     (raw cross products)
-//   1  sum (x_i - m_i)(x_j - m_j) / (N - 1)      (covariance)
-//   2  covariance / sqrt(v_i v_j), diagonal 1    (correlation; a zero
-//      denominator counts as 1e-38)
-//   3  the mode-2 value squared, diagonal not reset
-//   4  sum (x_i - x_j)^2 / (N - 1)               (mean squared difference)
+//   0 cmRawCrossProducts       sum x_i x_j / (N - 1)
+//   1 cmCovariance             sum (x_i - m_i)(x_j - m_j) / (N - 1)
+//   2 cmCorrelation            covariance / sqrt(v_i v_j), diagonal 1 (a zero
+//                              denominator counts as 1e-38)
+//   3 cmSquaredCorrelation     the mode-2 value squared, diagonal not reset
+//   4 cmMeanSquaredDifference  sum (x_i - x_j)^2 / (N - 1)
 //   other: 0
 // Sums run over ascending rows. Result is not resized; its cells are written
 // through SetVal (one OnChange each). Clears AbortMathProc first, then one

@@ -6,27 +6,20 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/base/progress_test_support.h"
 #include "dari/math2/math2_error.h"
+#include "dari/matrix/matrix_test_support.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
 namespace {
 
-// Columns of a matrix given as lists of values (column c = cols[c - 1]).
-void FillColumns(TMatrix& m, const std::vector<std::vector<double>>& cols) {
-  m.Resize(static_cast<int>(cols.size()), static_cast<int>(cols[0].size()));
-  for (size_t c = 0; c < cols.size(); ++c)
-    for (size_t r = 0; r < cols[c].size(); ++r)
-      m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), cols[c][r]);
-}
+using testing_support::ProgressGuard;
+using testing_support::SetMatrix;
 
-// Restores the progress hooks after a test that sets them.
-struct ProgressGuard {
-  ~ProgressGuard() {
-    MathFeedBackProc = nullptr;
-    AbortMathProc = false;
-  }
-};
+// The named modes keep the documented numbers callers pass.
+static_assert(cmRawCrossProducts == 0 && cmCovariance == 1 && cmCorrelation == 2 && cmSquaredCorrelation == 3 &&
+              cmMeanSquaredDifference == 4);
 
 struct ModeCase {
   int Mode;
@@ -41,7 +34,7 @@ TEST(CalcCovar, EveryModeOnTwoProportionalColumns) {
       {5, 0, 0, 0},   {-1, 0, 0, 0},
   };
   TMatrix data;
-  FillColumns(data, {{1, 2, 3}, {2, 4, 6}});
+  SetMatrix(data, {{1, 2, 3}, {2, 4, 6}}, dimColumns);
   for (const ModeCase& tc : cases) {
     SCOPED_TRACE(tc.Mode);
     TMatrix result;
@@ -61,7 +54,7 @@ TEST(CalcCovar, EveryModeOnTwoProportionalColumns) {
 // Sxy = 3 + 2 - 1 + 0 + 10 = 14; divided by N - 1 = 4.
 TEST(CalcCovar, HandComputedCovarianceAndCorrelation) {
   TMatrix data;
-  FillColumns(data, {{2, 4, 4, 5, 10}, {1, 0, 3, 2, 4}, {0, 0, 0, 0, 0}});
+  SetMatrix(data, {{2, 4, 4, 5, 10}, {1, 0, 3, 2, 4}, {0, 0, 0, 0, 0}}, dimColumns);
   TMatrix cov;
   cov.Resize(3, 3);
   ASSERT_TRUE(CalcCovar(&data, &cov, 0, 0, 0, 0, 1));
@@ -92,7 +85,7 @@ TEST(CalcCovar, HandComputedCovarianceAndCorrelation) {
 // larger result: the other result cells stay as they were.
 TEST(CalcCovar, SubrangeWritesOnlyTopLeftBlock) {
   TMatrix data;
-  FillColumns(data, {{100, 100, 100, 100}, {9, 1, 2, 3}, {9, 2, 4, 6}});
+  SetMatrix(data, {{100, 100, 100, 100}, {9, 1, 2, 3}, {9, 2, 4, 6}}, dimColumns);
   TMatrix result;
   result.Resize(3, 4);
   result.Fill(-5);
@@ -110,7 +103,7 @@ TEST(CalcCovar, SubrangeWritesOnlyTopLeftBlock) {
 // Failures write nothing.
 TEST(CalcCovar, RejectsBadArgumentsWithoutWriting) {
   TMatrix data;
-  FillColumns(data, {{1, 2, 3}, {2, 4, 7}, {0, 1, 1}});
+  SetMatrix(data, {{1, 2, 3}, {2, 4, 7}, {0, 1, 1}}, dimColumns);
   struct Bounds {
     int FirstCol, LastCol, FirstRow, LastRow;
   };
@@ -199,7 +192,7 @@ TEST(CalcCovar, BlockedSumsEqualPlainPerCellSums) {
 // first result cell was written.
 TEST(CalcCovar, ResultMayBeTheDataMatrix) {
   TMatrix data;
-  FillColumns(data, {{1, 2, 3}, {2, 4, 6}, {5, 1, 0}});
+  SetMatrix(data, {{1, 2, 3}, {2, 4, 6}, {5, 1, 0}}, dimColumns);
   TMatrix separate;
   separate.Resize(3, 3);
   ASSERT_TRUE(CalcCovar(&data, &separate, 0, 0, 0, 0, 1));
@@ -212,7 +205,7 @@ TEST(CalcCovar, ResultMayBeTheDataMatrix) {
 TEST(CalcCovar, ProgressStepsAndAbort) {
   ProgressGuard guard;
   TMatrix data;
-  FillColumns(data, {{1, 2, 3, 4}, {2, 4, 6, 1}, {5, 1, 0, 2}});
+  SetMatrix(data, {{1, 2, 3, 4}, {2, 4, 6, 1}, {5, 1, 0, 2}}, dimColumns);
   TMatrix result;
   result.Resize(3, 3);
   ProcStat = 0;

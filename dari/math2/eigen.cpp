@@ -12,6 +12,7 @@
 #include "dari/math2/covariance.h"
 #include "dari/math2/internal/jacobi.h"
 #include "dari/math2/math2_error.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 namespace detail {
@@ -54,26 +55,22 @@ bool CalcEigVec(TMatrix* Matrix) {
 
   detail::TEigenState& state = detail::EigenState();
   state.Size = n;
-  const size_t un = static_cast<size_t>(n);
-  try {
-    state.Release();
-    state.Values.resize(un);
-    state.Vectors.resize(un * un);
-  } catch (const std::bad_alloc&) {
+  const auto noMemory = [&state] {
     state.Release();
     throw DARIMath2Error("CalcEigVec: not enough memory");
-  }
+  };
+  uint64_t cells = 0;
+  if (!detail::CheckedCellCount(n, n, sizeof(double), cells)) noMemory();
+  state.Release();
+  detail::ResizeScratch(state.Values, static_cast<uint64_t>(n), noMemory);
+  detail::ResizeScratch(state.Vectors, cells, noMemory);
 
   AbortMathProc = false;
-  bool ok;
-  try {
-    ok = detail::JacobiEigen(Matrix->ColPtr(1), Matrix->Stride(), n, state.Values.data(),
-                             state.Vectors.data());
-  } catch (const std::bad_alloc&) {
-    // The scratch arrays are had before the matrix is touched.
-    state.Release();
-    throw DARIMath2Error("CalcEigVec: not enough memory");
-  }
+  // The scratch arrays of the rotations are had before the matrix is touched.
+  const bool ok = detail::RaiseOnAllocFailure(noMemory, [&] {
+    return detail::JacobiEigen(Matrix->ColPtr(1), Matrix->Stride(), n, state.Values.data(),
+                               state.Vectors.data());
+  });
   Matrix->Changed();
   return ok;
 }

@@ -37,7 +37,8 @@ void RemoveEigenMatrix();
 
 // Principal components of the columns FirstCol..LastCol of Data (explicit
 // bounds: 0, 0 is not expanded here) over the rows FirstRow..LastRow (0, 0 =
-// all): CalcCovar with Mode into a scratch matrix, CalcEigVec on it, then,
+// all): CalcCovar with Mode (cmRawCrossProducts .. cmMeanSquaredDifference of
+// covariance.h, or its number) into a scratch matrix, CalcEigVec on it, then,
 // when Normalize is set, every eigenvalue divided by the sum of their absolute
 // values (the share of each component). The pairs are then ordered: positive
 // eigenvalues first in descending order, the others after them. Read the

@@ -10,27 +10,16 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/base/progress_test_support.h"
 #include "dari/math2/math2_error.h"
+#include "dari/matrix/matrix_test_support.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
 namespace {
 
-// A symmetric matrix from its rows.
-void FillRows(TMatrix& m, const std::vector<std::vector<double>>& rows) {
-  const int n = static_cast<int>(rows.size());
-  m.Resize(static_cast<int>(rows[0].size()), n);
-  for (int r = 0; r < n; ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c)
-      m.SetVal(static_cast<int>(c + 1), r + 1, rows[r][c]);
-}
-
-struct ProgressGuard {
-  ~ProgressGuard() {
-    MathFeedBackProc = nullptr;
-    AbortMathProc = false;
-  }
-};
+using testing_support::ProgressGuard;
+using testing_support::SetMatrix;
 
 // Largest |A v - lambda v| over all stored pairs, A given by its rows.
 double MaxResidual(const std::vector<std::vector<double>>& a) {
@@ -73,7 +62,7 @@ void ExpectVectorUpToSign(int k, const std::vector<double>& expected, double tol
 // the upper triangle zero.
 TEST(CalcEigVec, TwoByTwoClosedForm) {
   TMatrix a;
-  FillRows(a, {{2, 1}, {1, 2}});
+  SetMatrix(a, {{2, 1}, {1, 2}});
   int changes = 0;
   a.SetOnChange([&](TObject*) { ++changes; });
   ProcStat = 0;
@@ -99,7 +88,7 @@ TEST(CalcEigVec, TwoByTwoClosedForm) {
 TEST(CalcEigVec, ThreeByThreeClosedForm) {
   const std::vector<std::vector<double>> rows = {{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
   TMatrix a;
-  FillRows(a, rows);
+  SetMatrix(a, rows);
   ASSERT_TRUE(CalcEigVec(&a));
   const double s2 = std::sqrt(2.0);
   const double expectedValues[] = {2 - s2, 2, 2 + s2};
@@ -121,7 +110,7 @@ TEST(CalcEigVec, ThreeByThreeClosedForm) {
 // identity.
 TEST(CalcEigVec, DiagonalMatrixAfterOnePass) {
   TMatrix a;
-  FillRows(a, {{3, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 7, 0}, {0, 0, 0, 0.5}});
+  SetMatrix(a, {{3, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 7, 0}, {0, 0, 0, 0.5}});
   ProcStat = 0;
   ASSERT_TRUE(CalcEigVec(&a));
   EXPECT_EQ(ProcStat, 1.0);
@@ -163,7 +152,7 @@ TEST(CalcEigVec, MatchesKnownSpectrumOfLargerMatrices) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < i; ++j) rows[i][j] = rows[j][i];
     TMatrix a;
-    FillRows(a, rows);
+    SetMatrix(a, rows);
     ASSERT_TRUE(CalcEigVec(&a));
     std::vector<double> got(n);
     double scale = 0;
@@ -183,7 +172,7 @@ TEST(CalcEigVec, MatchesKnownSpectrumOfLargerMatrices) {
 // taken as the symmetric matrix of its upper triangle.
 TEST(CalcEigVec, ReadsOnlyTheUpperTriangle) {
   TMatrix a;
-  FillRows(a, {{2, 1}, {5, 2}});
+  SetMatrix(a, {{2, 1}, {5, 2}});
   ASSERT_TRUE(CalcEigVec(&a));
   EXPECT_NEAR(GetEigenResult(1, 0), 1.0, 1e-15);
   EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
@@ -193,7 +182,7 @@ TEST(CalcEigVec, ReadsOnlyTheUpperTriangle) {
 // Refused inputs leave the state as it was.
 TEST(CalcEigVec, RefusesNonSquareNullAndOversizedMatrices) {
   TMatrix ok;
-  FillRows(ok, {{4, 1}, {1, 4}});
+  SetMatrix(ok, {{4, 1}, {1, 4}});
   ASSERT_TRUE(CalcEigVec(&ok));
   const double before = GetEigenResult(1, 0);
 
@@ -230,7 +219,7 @@ TEST(CalcEigVec, RefusesNonFiniteElements) {
   ProgressGuard guard;
   for (const auto& rows : inputs) {
     TMatrix a;
-    FillRows(a, rows);
+    SetMatrix(a, rows);
     const std::string before = a.CRCofData();
     int steps = 0;
     MathFeedBackProc = [&](double) { ++steps; };
@@ -249,7 +238,7 @@ TEST(CalcEigVec, RefusesNonFiniteElements) {
   }
   MathFeedBackProc = nullptr;
   TMatrix lower;
-  FillRows(lower, {{2, 1}, {inf, 2}});
+  SetMatrix(lower, {{2, 1}, {inf, 2}});
   EXPECT_TRUE(CalcEigVec(&lower));
   EXPECT_NEAR(GetEigenResult(2, 0), 3.0, 1e-15);
 }
@@ -259,7 +248,7 @@ TEST(CalcEigVec, ElementsNearTheTopOfTheDoubleRange) {
   // difference of the diagonal elements (2a) overflows.
   const double a = 1e308;
   TMatrix m;
-  FillRows(m, {{a, a}, {a, -a}});
+  SetMatrix(m, {{a, a}, {a, -a}});
   ASSERT_TRUE(CalcEigVec(&m));
   const double c = 0.92387953251128675613, s = 0.38268343236508977173;  // cos, sin 22.5 deg
   int plus = GetEigenResult(1, 0) > 0 ? 1 : 2;
@@ -284,14 +273,14 @@ TEST(CalcEigVec, ElementsNearTheTopOfTheDoubleRange) {
       for (double& x : row) x = std::ldexp(x, e);
     return rows;
   };
-  FillRows(m, scaled(19));
+  SetMatrix(m, scaled(19));
   ASSERT_TRUE(CalcEigVec(&m));
   std::vector<double> small(6), smallVec(36);
   for (int k = 1; k <= 6; ++k) {
     small[k - 1] = GetEigenResult(k, 0);
     for (int r = 1; r <= 6; ++r) smallVec[(k - 1) * 6 + r - 1] = GetEigenResult(k, r);
   }
-  FillRows(m, scaled(1019));
+  SetMatrix(m, scaled(1019));
   ASSERT_TRUE(CalcEigVec(&m));
   std::vector<double> big(6);
   for (int k = 1; k <= 6; ++k) {
@@ -308,7 +297,7 @@ TEST(CalcEigVec, EigenvalueBeyondTheDoubleRangeFails) {
   // [[M, M], [M, M]] has the eigenvalue 2M, which no double holds.
   const double M = std::numeric_limits<double>::max();
   TMatrix m;
-  FillRows(m, {{M, M}, {M, M}});
+  SetMatrix(m, {{M, M}, {M, M}});
   EXPECT_FALSE(CalcEigVec(&m));
 }
 
@@ -317,11 +306,11 @@ TEST(CalcEigVec, EigenvalueBeyondTheDoubleRangeFails) {
 TEST(CalcEigVec, AbortRequest) {
   ProgressGuard guard;
   TMatrix a;
-  FillRows(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
+  SetMatrix(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
   AbortMathProc = true;
   EXPECT_TRUE(CalcEigVec(&a));
 
-  FillRows(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
+  SetMatrix(a, {{2, 1, 1}, {1, 3, 1}, {1, 1, 4}});
   int steps = 0;
   MathFeedBackProc = [&](double) {
     if (++steps == 3) AbortMathProc = true;
@@ -333,7 +322,7 @@ TEST(CalcEigVec, AbortRequest) {
 
 TEST(EigenState, ReadOutsideAndAfterRemove) {
   TMatrix a;
-  FillRows(a, {{2, 1}, {1, 2}});
+  SetMatrix(a, {{2, 1}, {1, 2}});
   ASSERT_TRUE(CalcEigVec(&a));
   EXPECT_EQ(GetEigenResult(0, 0), 0.0);
   EXPECT_EQ(GetEigenResult(3, 0), 0.0);

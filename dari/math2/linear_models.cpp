@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 
 namespace dari {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari {

@@ -22,6 +22,7 @@
 #include "dari/matrix/internal/linalg_kernels.h"
 #include "dari/matrix/internal/svd.h"
 #include "dari/matrix/matrix.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 namespace {
@@ -278,11 +279,11 @@ void SolveSingle(const double* t, int n, const int* index, int jFirst, int count
 
 #ifdef DARI_CPU_X86
 DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<double>& scale,
-                                                    std::vector<int>& index, int& Sign, bool Progress) {
+                                     std::vector<int>& index, int& Sign, bool Progress) {
   return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
 }
-DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* index, int jFirst,
-                                               int count, double* x, double* res) {
+DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* index, int jFirst, int count, double* x,
+                                double* res) {
   SolveUnitPanelImpl<4, 8>(t, n, index, jFirst, count, x, res);
 }
 #endif
@@ -376,15 +377,10 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU) const {
   const int n = FNCol;
   if (FNCol != FNRow || MatL == nullptr || MatU == nullptr) return false;
   // The elimination runs on a copy, so that MatL or MatU may be this matrix.
-  std::vector<double> lu, scale;
-  std::vector<int> index;
-  try {
-    lu.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
-    scale.resize(static_cast<size_t>(n));
-    index.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  const auto noMemory = [this] { RaiseNoMemory(); };
+  std::vector<double> lu = detail::AllocMatrixBlock<double>(Name(), n, n);
+  std::vector<double> scale = detail::ScratchBuffer<double>(static_cast<uint64_t>(n), noMemory);
+  std::vector<int> index = detail::ScratchBuffer<int>(static_cast<uint64_t>(n), noMemory);
   for (int c = 1; c <= n; ++c)
     std::memcpy(lu.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(n), ColPtr(c),
                 static_cast<size_t>(n) * sizeof(double));
@@ -439,12 +435,8 @@ bool TMatrix::Invert() {
 bool TMatrix::CholeskyDecomp(TMatrix* MatL) {
   const int n = FNCol;
   if (FNCol != FNRow || MatL == nullptr) return false;
-  std::vector<double> d;
-  try {
-    d.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  std::vector<double> d =
+      detail::ScratchBuffer<double>(static_cast<uint64_t>(n), [this] { RaiseNoMemory(); });
   // L[j][i] (j > i) is stored at row i of column j, so that L's row i is the
   // upper part of column i and every sum is a product of two columns.
   bool result = true;

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/base/progress_test_support.h"
 #include "dari/matrix/internal/linalg_kernels.h"
 #include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 #include "dari/matrix/matrix.h"
+#include "dari/matrix/matrix_test_support.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
@@ -20,15 +23,8 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-// Matrix from its rows: Elem(c, r) = rows[r - 1][c - 1].
-void Fill(TMatrix& m, const Rows& rows) {
-  const int nr = static_cast<int>(rows.size());
-  const int nc = nr == 0 ? 0 : static_cast<int>(rows[0].size());
-  m.Resize(nc, nr);
-  for (int r = 1; r <= nr; ++r)
-    for (int c = 1; c <= nc; ++c)
-      m.SetVal(c, r, rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
-}
+using testing_support::ProgressGuard;
+using testing_support::SetMatrix;
 
 void FillRandom(TMatrix& m, int nc, int nr, uint64_t seed) {
   SeedUniformRandom(seed);
@@ -57,18 +53,6 @@ std::vector<detail::TGemmPath> Paths() {
   return paths;
 }
 
-// Restores the progress hooks after a test that sets them.
-struct ProgressGuard {
-  ProgressGuard() {
-    ProcStat = 0.0;
-    MathFeedBackProc = nullptr;
-    AbortMathProc = false;
-  }
-  ~ProgressGuard() {
-    MathFeedBackProc = nullptr;
-    AbortMathProc = false;
-  }
-};
 
 // The element-by-element Crout elimination and substitution (a[i][j] 0-based
 // row, column), as the textbook writes it: the library's blocked, vectorised
@@ -153,18 +137,18 @@ struct RefLU {
 
 TEST(Determinant, SmallCasesIncludingRowExchangeAndSingular) {
   TMatrix m;
-  Fill(m, {{1, 2}, {3, 4}});
+  SetMatrix(m, {{1, 2}, {3, 4}});
   EXPECT_DOUBLE_EQ(m.Determinant(), -2.0);  // one row exchange: sign -1
-  Fill(m, {{1, 2}, {2, 4}});
+  SetMatrix(m, {{1, 2}, {2, 4}});
   EXPECT_EQ(m.Determinant(), 0.0);  // pivot below the threshold
-  Fill(m, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(m, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_EQ(m.Determinant(), 0.0);  // not square
-  Fill(m, {{1, 2}, {0, 0}});
+  SetMatrix(m, {{1, 2}, {0, 0}});
   EXPECT_EQ(m.Determinant(), 0.0);  // zero row
   // Singular by cofactor expansion: 2(3 - 2) - 0(1 - 2) + 1(1 - 3) = 0.
-  Fill(m, {{2, 0, 1}, {1, 3, 2}, {1, 1, 1}});
+  SetMatrix(m, {{2, 0, 1}, {1, 3, 2}, {1, 1, 1}});
   EXPECT_NEAR(m.Determinant(), 0.0, 1e-15);
-  Fill(m, {{6, 1, 1}, {4, -2, 5}, {2, 8, 7}});
+  SetMatrix(m, {{6, 1, 1}, {4, -2, 5}, {2, 8, 7}});
   // 6(-14 - 40) - 1(28 - 10) + 1(32 + 4) = -324 - 18 + 36 = -306
   EXPECT_NEAR(m.Determinant(), -306.0, 1e-12);
 }
@@ -209,10 +193,10 @@ TEST(Determinant, MatchesElementwiseEliminationBitForBit) {
 
 TEST(Determinant, ConcurrentCallsKeepTheirOwnSign) {
   TMatrix neg, pos;
-  Fill(neg, {{1, 2}, {3, 4}});  // one exchange, -2
-  Fill(pos, {{4, 3}, {2, 1}});  // no exchange, -2 as well but with sign +1
+  SetMatrix(neg, {{1, 2}, {3, 4}});  // one exchange, -2
+  SetMatrix(pos, {{4, 3}, {2, 1}});  // no exchange, -2 as well but with sign +1
   TMatrix two;
-  Fill(two, {{3, 4}, {1, 2}});  // no exchange: +2
+  SetMatrix(two, {{3, 4}, {1, 2}});  // no exchange: +2
   std::atomic<int> wrong{0};
   auto run = [&](const TMatrix& m, double expected) {
     for (int i = 0; i < 20000; ++i)
@@ -282,7 +266,7 @@ TEST(LUdecomposition, FactorsReproducePermutedRows) {
 
 TEST(LUdecomposition, ZeroRowLeavesLZeroAndUEqualToA) {
   TMatrix a, l, u;
-  Fill(a, {{1, 2}, {0, 0}});
+  SetMatrix(a, {{1, 2}, {0, 0}});
   EXPECT_FALSE(a.LUdecomposition(&l, &u));
   for (int c = 1; c <= 2; ++c)
     for (int r = 1; r <= 2; ++r) {
@@ -295,7 +279,7 @@ TEST(LUdecomposition, TinyPivotKeepsPackedFactors) {
   // Rows (1, 2) and (2, 4): equal scaled candidates, the last row wins; the
   // second pivot 2 - 0.5 * 4 = 0 is replaced by 1e-100.
   TMatrix a, l, u;
-  Fill(a, {{1, 2}, {2, 4}});
+  SetMatrix(a, {{1, 2}, {2, 4}});
   EXPECT_FALSE(a.LUdecomposition(&l, &u));
   EXPECT_EQ(u.Elem(1, 1), 2.0);
   EXPECT_EQ(u.Elem(2, 1), 4.0);
@@ -307,7 +291,7 @@ TEST(LUdecomposition, TinyPivotKeepsPackedFactors) {
 
 TEST(LUdecomposition, ResultMayBeWrittenIntoTheMatrixItself) {
   TMatrix a, l;
-  Fill(a, {{4, 3}, {6, 3}});
+  SetMatrix(a, {{4, 3}, {6, 3}});
   TMatrix copy;
   copy.Assign(&a);
   TMatrix l2, u2;
@@ -321,7 +305,7 @@ TEST(LUdecomposition, ResultMayBeWrittenIntoTheMatrixItself) {
 
 TEST(Invert, TwoByTwoClosedForm) {
   TMatrix m;
-  Fill(m, {{4, 7}, {2, 6}});
+  SetMatrix(m, {{4, 7}, {2, 6}});
   int events = 0;
   m.SetOnChange([&](TObject*) { ++events; });
   ASSERT_TRUE(m.Invert());
@@ -396,7 +380,7 @@ TEST(Invert, ProductWithOriginalIsIdentity) {
 
 TEST(Invert, RefusesNonSquareEmptyZeroRowAndSingular) {
   TMatrix m;
-  Fill(m, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(m, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_FALSE(m.Invert());
   m.Resize(0, 0);
   EXPECT_FALSE(m.Invert());
@@ -413,7 +397,7 @@ TEST(Invert, FailureLeavesTheMatrixUnchanged) {
                         {{2, 1, 1}, {4, 2, 2}, {1, 5, 9}}};
   for (const Rows& rows : cases) {
     TMatrix m;
-    Fill(m, rows);
+    SetMatrix(m, rows);
     EXPECT_FALSE(m.Invert());
     for (size_t r = 0; r < rows.size(); ++r)
       for (size_t c = 0; c < rows.size(); ++c) {
@@ -437,7 +421,7 @@ TEST(LinearAlgebra, NonFiniteInputAndOverflowFailInsteadOfReportingSuccess) {
   };
   for (const auto& rows : cases) {
     TMatrix m, l, u;
-    Fill(m, rows);
+    SetMatrix(m, rows);
     EXPECT_FALSE(m.LUdecomposition(&l, &u));
     EXPECT_FALSE(m.Invert());
   }
@@ -450,25 +434,25 @@ TEST(LinearAlgebra, NonFiniteElementsGiveANaNDeterminantAndNorms) {
   TMatrix m;
   for (const Rows& rows : {Rows{{1, nan}, {2, 3}}, Rows{{inf, 1}, {1, 1}}, Rows{{1, 2}, {3, -inf}},
                            Rows{{1, 0, 0}, {0, 1, 0}, {0, 0, nan}}}) {
-    Fill(m, rows);
+    SetMatrix(m, rows);
     EXPECT_TRUE(std::isnan(m.Determinant()));
   }
   // NaN in the first, a middle and the last position; the other columns and rows
   // are larger, so a skipped NaN would show as a finite maximum.
   for (const Rows& rows : {Rows{{nan, 1, 1}, {9, 9, 9}, {9, 9, 9}}, Rows{{9, 9, 9}, {9, nan, 9}, {9, 9, 9}},
                            Rows{{9, 9, 9}, {9, 9, 9}, {9, 9, nan}}}) {
-    Fill(m, rows);
+    SetMatrix(m, rows);
     EXPECT_TRUE(std::isnan(m.Norm(ntColwise)));
     EXPECT_TRUE(std::isnan(m.Norm(ntRowwise)));
     EXPECT_TRUE(std::isnan(m.Norm(ntFrobenius)));
   }
   // An infinite element gives an infinite norm; the overflowing elimination of a
   // finite matrix is still reported as singular.
-  Fill(m, {{1, inf}, {2, 3}});
+  SetMatrix(m, {{1, inf}, {2, 3}});
   EXPECT_EQ(m.Norm(ntColwise), inf);
   EXPECT_EQ(m.Norm(ntRowwise), inf);
   EXPECT_EQ(m.Norm(ntFrobenius), inf);
-  Fill(m, {{1e308, 1e308}, {-1e308, 1e308}});
+  SetMatrix(m, {{1e308, 1e308}, {-1e308, 1e308}});
   EXPECT_EQ(m.Determinant(), 0.0);
 }
 
@@ -516,7 +500,7 @@ TEST(Invert, StepsProgressTwicePerRowAndHonoursAbort) {
 
 TEST(CholeskyDecomp, TwoByTwoHandComputed) {
   TMatrix a, l;
-  Fill(a, {{4, 2}, {2, 3}});
+  SetMatrix(a, {{4, 2}, {2, 3}});
   ASSERT_TRUE(a.CholeskyDecomp(&l));
   EXPECT_EQ(l.Elem(1, 1), 2.0);
   EXPECT_EQ(l.Elem(2, 1), 0.0);
@@ -549,7 +533,7 @@ TEST(CholeskyDecomp, NotPositiveDefiniteStopsAtTheFailedPivot) {
   // Column 1: d = 1, L[2][1] = 2; then 1 - 2*2 = -3 is not positive: column 2
   // of L is left 0 and nothing is divided by the failed pivot.
   TMatrix a, l;
-  Fill(a, {{1, 2}, {2, 1}});
+  SetMatrix(a, {{1, 2}, {2, 1}});
   EXPECT_FALSE(a.CholeskyDecomp(&l));
   EXPECT_EQ(l.Elem(1, 1), 1.0);
   EXPECT_EQ(l.Elem(1, 2), 2.0);
@@ -557,11 +541,11 @@ TEST(CholeskyDecomp, NotPositiveDefiniteStopsAtTheFailedPivot) {
   for (int c = 1; c <= 2; ++c)
     for (int r = 1; r <= 2; ++r) EXPECT_TRUE(std::isfinite(l.Elem(c, r)));
 
-  Fill(a, {{0, 0}, {0, 1}});
+  SetMatrix(a, {{0, 0}, {0, 1}});
   EXPECT_FALSE(a.CholeskyDecomp(&l));
-  Fill(a, {{std::nan(""), 0}, {0, 1}});
+  SetMatrix(a, {{std::nan(""), 0}, {0, 1}});
   EXPECT_FALSE(a.CholeskyDecomp(&l));
-  Fill(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_FALSE(a.CholeskyDecomp(&l));
   EXPECT_FALSE(a.CholeskyDecomp(nullptr));
 }
@@ -570,7 +554,7 @@ TEST(CholeskyDecomp, NotPositiveDefiniteStopsAtTheFailedPivot) {
 
 TEST(Balance, DiagonalMatrixIsUnchanged) {
   TMatrix m;
-  Fill(m, {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}});
+  SetMatrix(m, {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}});
   int events = 0;
   m.SetOnChange([&](TObject*) { ++events; });
   EXPECT_TRUE(m.Balance());
@@ -583,7 +567,7 @@ TEST(Balance, DiagonalMatrixIsUnchanged) {
 
 TEST(Balance, EquilibratesSumsAndKeepsTraceAndDeterminant) {
   TMatrix m;
-  Fill(m, {{1, 100, 0.5}, {0.01, 2, 30}, {4, 0.02, 3}});
+  SetMatrix(m, {{1, 100, 0.5}, {0.01, 2, 30}, {4, 0.02, 3}});
   const double det = m.Determinant();
   ASSERT_TRUE(m.Balance());
   EXPECT_NEAR(m.Elem(1, 1) + m.Elem(2, 2) + m.Elem(3, 3), 6.0, 1e-12);
@@ -603,7 +587,7 @@ TEST(Balance, EquilibratesSumsAndKeepsTraceAndDeterminant) {
 TEST(Balance, ZeroRowSumIsSkippedAndBadValuesEnd) {
   // Row 1's off-diagonal sum is 0 while column 1's is 5: no factor 0, no NaN.
   TMatrix m;
-  Fill(m, {{1, 0}, {5, 1}});
+  SetMatrix(m, {{1, 0}, {5, 1}});
   EXPECT_TRUE(m.Balance());
   for (int c = 1; c <= 2; ++c)
     for (int r = 1; r <= 2; ++r) EXPECT_TRUE(std::isfinite(m.Elem(c, r)));
@@ -611,7 +595,7 @@ TEST(Balance, ZeroRowSumIsSkippedAndBadValuesEnd) {
 
   const double inf = std::numeric_limits<double>::infinity();
   for (double bad : {std::nan(""), inf, -inf}) {
-    Fill(m, {{1, bad, 2}, {3, 1, 4}, {5, 6, 1}});
+    SetMatrix(m, {{1, bad, 2}, {3, 1, 4}, {5, 6, 1}});
     EXPECT_TRUE(m.Balance());  // ends after at most the sweep cap
   }
 }
@@ -620,7 +604,7 @@ TEST(Balance, ZeroRowSumIsSkippedAndBadValuesEnd) {
 
 TEST(Norm, AllFourTypesOfASmallMatrix) {
   TMatrix m;
-  Fill(m, {{1, -2}, {3, 4}});
+  SetMatrix(m, {{1, -2}, {3, 4}});
   EXPECT_EQ(m.Norm(ntColwise), 6.0);
   EXPECT_EQ(m.Norm(ntRowwise), 7.0);
   EXPECT_DOUBLE_EQ(m.Norm(ntFrobenius), std::sqrt(30.0));
@@ -632,7 +616,7 @@ TEST(Norm, AllFourTypesOfASmallMatrix) {
 TEST(Norm, SpectralNormOfKnownSingularValuesAndFailure) {
   // Rank-one matrix u v^T: one singular value |u| |v|.
   TMatrix m;
-  Fill(m, {{1, 2, 2}, {2, 4, 4}, {0, 0, 0}, {2, 4, 4}});
+  SetMatrix(m, {{1, 2, 2}, {2, 4, 4}, {0, 0, 0}, {2, 4, 4}});
   EXPECT_NEAR(m.Norm(ntSpectral), 3.0 * 3.0, 1e-13);
   m.SetVal(1, 1, std::nan(""));
   try {
@@ -944,7 +928,7 @@ TEST(SingValDecompCore, NaNInputFailsAtOnceAndAbortStops) {
   ProgressGuard guard;
   TMatrix a, v;
   TVector w;
-  Fill(a, {{1, 2}, {std::nan(""), 4}, {5, 6}});
+  SetMatrix(a, {{1, 2}, {std::nan(""), 4}, {5, 6}});
   v.Resize(2, 2);
   w.Resize(2);
   EXPECT_FALSE(detail::SingValDecompCore(&a, &v, &w));
@@ -963,7 +947,7 @@ TEST(SingValDecompCore, NaNInputFailsAtOnceAndAbortStops) {
 TEST(SingValDecompCore, ScratchSizedOutputsReceiveWhatFits) {
   TMatrix a, v;
   TVector w;
-  Fill(a, {{3, 0}, {0, -2}, {0, 0}});
+  SetMatrix(a, {{3, 0}, {0, -2}, {0, 0}});
   v.Resize(1, 1);
   w.Resize(1);
   ASSERT_TRUE(detail::SingValDecompCore(&a, &v, &w));

@@ -8,6 +8,10 @@
 // result cells through the result's SetVal). OnSortExchange fires for every
 // exchange made by the sorting operations; OnCalcDistance supplies a user
 // distance of two rows.
+//
+// Size, element access and the range rules (NrOfColumns, Elem, SetElem,
+// Resize, MakeValidColRange, ...) are inherited from TMatrixBase and documented
+// in internal/matrix_base.h, which is installed with this header.
 #pragma once
 
 #include <cstddef>
@@ -185,27 +189,88 @@ class TMatrix : public detail::TMatrixBase<double> {
   double Norm(TNormType nt) const;
 
   // ---- Statistics and normalisation (matrix_stats.cpp) ----
-  // Ranges are made valid with MakeValidColRange / MakeValidRowRange first.
+  // Every range is made valid with MakeValidColRange / MakeValidRowRange first
+  // ((0, 0) is the whole extent, bounds are clamped, reversed bounds exchanged).
+  // A matrix with 0 columns or rows has an empty range: the outputs keep their
+  // start values. The range statistics fire no event.
 
+  // Mean and variance of the range (divisor N - 1; 1 for fewer than three
+  // values), the sums in eight lanes per column position combined as
+  // ((l0+l1)+(l2+l3))+((l4+l5)+(l6+l7)). Both start at 0.
   void MeanVar(int LowCol, int LowRow, int HighCol, int HighRow, double& Mean, double& Variance) const;
+  // Means resized to the number of columns (dimColumns) or rows (dimRows) and
+  // filled with the mean of each, summed in ascending index order (0 for lines
+  // of length 0); then one OnChange of Means. A null Means does nothing.
   void MeanVec(TDims Dim, TVector* Means) const;
+  // Smallest and largest value of the range; start values uc_MaxReal and
+  // -uc_MaxReal, kept for an empty range.
   void MinMax(int LowCol, int LowRow, int HighCol, int HighRow, double& Minimum, double& Maximum) const;
+  // Value of 0-based rank min(round(N prob / 100), N - 1) of the range (prob
+  // clamped into 0..100, NaN as 0), found on a private copy; 0 for an empty
+  // range. Raises "not enough memory on heap" when the copy does not fit.
   double Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // The same estimated from SampleSize values drawn with replacement (the
+  // generator reseeded from the clock); 0 when prob / 100 falls strictly between
+  // the shares of negative and of non-positive values drawn. A SampleSize that
+  // is not positive or not smaller than the range gives the exact percentile.
   double Percentile(double prob, int LowCol, int LowRow, int HighCol, int HighRow, int SampleSize) const;
+  // Quartiles of a sorted copy x1..xN: position (N + 1) q for q = 1/4, 1/2, 3/4,
+  // interpolated between neighbours; a position before x1 interpolates from x1
+  // with weight 0, one at or past xN takes xN; N = 1 gives x1 three times.
+  // False (all three 0) for an empty range. Sorting steps ProcStat.
   bool Quartiles(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2, double& Q3) const;
+  // exp(sum of ln x / rows / columns) in column order; 0 when a value is 0 and
+  // for an empty range. A negative value raises DARIMatrixError "negative
+  // argument passed to GeometricMean".
   double GeometricMean(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // N / sum of 1/x in column order; 0 for an empty range. A value that is not
+  // positive raises DARIMatrixError "negative or zero argument passed to
+  // HarmonicMean".
   double HarmonicMean(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // Population skewness s3 / N / sd^3 and excess kurtosis s4 / N / sd^4 - 3, s_k
+  // the sums of (x - mean)^k in double and column order, sd with divisor N - 1.
+  // One value, or a deviation that is 0 (or NaN from rounding), leaves the raw
+  // sums s3 and s4; an empty range 0 and 0.
   void SkewKurt(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness, double& Kurtosis) const;
+  // The sample versions of SkewKurt's values (bias-corrected with N); 0 and 0
+  // for up to three values; SkewKurt's raw sums are passed on uncorrected.
   void SkewKurtSample(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,
                       double& Kurtosis) const;
+  // Counts the range (LoX..HiX columns, LoY..HiY rows) into round(|LastBin -
+  // FirstBin| / BinWidth) bins of width BinWidth from FirstBin on; values below
+  // FirstBin count in Underflow, values past the last bin in Overflow, MaxCnt is
+  // the fullest bin. Histo is resized to the bin count and cleared (one
+  // OnChange when a value was counted). False, nothing touched, for a null
+  // Histo, a width that is not positive or a bin count outside 1..500.
   bool Histogram(int LoX, int LoY, int HiX, int HiY, double FirstBin, double LastBin, double BinWidth,
                  TIntVector* Histo, int& Underflow, int& Overflow, int& MaxCnt) const;
+  // Number of values v of the range with RangeLow <= v <= RangeHigh (at most
+  // the int maximum). The range is passed as (LowCol, HighCol, LowRow,
+  // HighRow), unlike the (LowCol, LowRow, HighCol, HighRow) of the other range
+  // members: this order is part of the documented contract and callers rely on
+  // it, so it is kept.
   int CountValues(int LowCol, int HighCol, int LowRow, int HighRow, double RangeLow, double RangeHigh) const;
+  // Pearson correlation of the cells of this matrix and OtherMat (same size),
+  // sums in column order; 0 for fewer than three cells or a constant matrix.
+  // A null or differently sized OtherMat raises DARIMatrixError "matrices do
+  // not match".
   double Correlate(const TMatrix* OtherMat) const;
+  // Each column (row) with a positive variance becomes (x - mean) / sd; its
+  // mean and standard deviation (0 where unchanged) go to element c (r) of
+  // Means and StdDevs where those exist (no resize; null allowed), then one
+  // OnChange of each vector and of the matrix.
   void StandardizeColumns(TVector* Means, TVector* StdDevs);
   void StandardizeRows(TVector* Means, TVector* StdDevs);
+  // Subtracts from each column (row) its mean; Means (null allowed) is resized
+  // to the number of columns (rows) and receives them; then one OnChange of
+  // Means and of the matrix.
   void MeanCenterColumns(TVector* Means);
   void MeanCenterRows(TVector* Means);
+  // Each column (row) becomes (x - median) / d with d = |median -
+  // Percentile(RefQuant)| where d > 0; medians and d go to Medians and
+  // QuantDiffs where those elements exist (no resize); then one OnChange of
+  // each vector and of the matrix. Nothing is done for a matrix with no rows
+  // (columns).
   void QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs);
   void QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs);
 
@@ -319,10 +384,6 @@ class TMatrix : public detail::TMatrixBase<double> {
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
-
-  // ---- Private helpers of linalg.cpp / matrix_stats.cpp (owned by that work) ----
-  // (add helper declarations here)
-  // ---- end of linalg / stats helpers ----
 
  private:
   // Persistence helpers (matrix_io.cpp): take a scratch block as the storage

@@ -12,6 +12,7 @@
 #include "dari/matrix/internal/gemm.h"
 #include "dari/matrix/internal/matrix_arith_ops.h"
 #include "dari/matrix/matrix.h"
+#include "dari/platform/memory.h"
 
 namespace dari {
 
@@ -104,11 +105,8 @@ namespace {
 // GemmExact whose scratch allocation failure becomes the matrix error.
 template <class... Args>
 void GemmCheckedImpl(const std::string& Name, Args... args) {
-  try {
-    detail::GemmExact(args...);
-  } catch (const std::bad_alloc&) {
-    detail::RaiseMatrixNoMemory(Name);
-  }
+  detail::RaiseOnAllocFailure([&Name] { detail::RaiseMatrixNoMemory(Name); },
+                              [&] { detail::GemmExact(args...); });
 }
 }  // namespace
 

@@ -10,22 +10,12 @@
 #include "dari/base/progress.h"
 #include "dari/matrix/internal/gemm.h"
 #include "dari/matrix/matrix.h"
+#include "dari/matrix/matrix_test_support.h"
 
 namespace dari {
 namespace {
 
-// Sets m to the given rows (row-major literal), so tests read like the algebra.
-void SetRows(TMatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
-  const int nr = static_cast<int>(rows.size());
-  const int nc = static_cast<int>(rows.begin()->size());
-  m.Resize(nc, nr);
-  int r = 1;
-  for (const auto& row : rows) {
-    int c = 1;
-    for (double v : row) m.SetElem(c++, r, v);
-    ++r;
-  }
-}
+using testing_support::SetMatrix;
 
 void ExpectRows(const TMatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
   ASSERT_EQ(m.NrOfRows(), static_cast<int>(rows.size()));
@@ -52,8 +42,8 @@ bool SameBits(double a, double b) {
 
 TEST(MatrixArith, AddSubtractAndScalars) {
   TMatrix a, b;
-  SetRows(a, {{1, 2}, {3, 4}, {5, 6}});
-  SetRows(b, {{10, 20}, {30, 40}, {50, 60}});
+  SetMatrix(a, {{1, 2}, {3, 4}, {5, 6}});
+  SetMatrix(b, {{10, 20}, {30, 40}, {50, 60}});
   int calls = 0;
   a.SetOnChange([&](TObject*) { ++calls; });
   EXPECT_TRUE(a.Add(&b));
@@ -75,12 +65,12 @@ TEST(MatrixArith, AddSubtractAndScalars) {
 
 TEST(MatrixArith, MultiplyShapesAndValues) {
   TMatrix a, b, res;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});                       // 3 columns, 2 rows
-  SetRows(b, {{1, 0, 2, -1}, {0, 1, 1, 2}, {1, 1, 0, 3}});  // 4 columns, 3 rows
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});                       // 3 columns, 2 rows
+  SetMatrix(b, {{1, 0, 2, -1}, {0, 1, 1, 2}, {1, 1, 0, 3}});  // 4 columns, 3 rows
   ASSERT_TRUE(a.Multiply(&b, &res));
   ExpectRows(res, {{4, 5, 4, 12}, {10, 11, 13, 24}});
   TMatrix twoRows;
-  SetRows(twoRows, {{1, 2}, {3, 4}});
+  SetMatrix(twoRows, {{1, 2}, {3, 4}});
   EXPECT_FALSE(a.Multiply(&twoRows, &res));
   ExpectRows(res, {{4, 5, 4, 12}, {10, 11, 13, 24}});
   EXPECT_FALSE(a.Multiply(static_cast<const TMatrix*>(nullptr), &res));
@@ -89,31 +79,31 @@ TEST(MatrixArith, MultiplyShapesAndValues) {
 
 TEST(MatrixArith, ProductIntoAnOperandIsRight) {
   TMatrix a, b, expected;
-  SetRows(a, {{1, 2}, {3, 4}});
-  SetRows(b, {{5, 6}, {7, 8}});
+  SetMatrix(a, {{1, 2}, {3, 4}});
+  SetMatrix(b, {{5, 6}, {7, 8}});
   ASSERT_TRUE(a.Multiply(&b, &a));
   ExpectRows(a, {{19, 22}, {43, 50}});
-  SetRows(a, {{1, 2}, {3, 4}});
+  SetMatrix(a, {{1, 2}, {3, 4}});
   ASSERT_TRUE(a.Multiply(&b, &b));
   ExpectRows(b, {{19, 22}, {43, 50}});
-  SetRows(a, {{1, 2}, {3, 4}});
+  SetMatrix(a, {{1, 2}, {3, 4}});
   ASSERT_TRUE(a.Multiply(&a, &a));
   ExpectRows(a, {{7, 10}, {15, 22}});
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
   ASSERT_TRUE(a.MultiplyTransposed(&a, &a));  // A A^T, 2 x 2
   ExpectRows(a, {{14, 32}, {32, 77}});
-  SetRows(a, {{1, 2}, {3, 4}});
+  SetMatrix(a, {{1, 2}, {3, 4}});
   ASSERT_TRUE(a.TransposeAndMultiply(&a, &a));  // A^T A
   ExpectRows(a, {{10, 14}, {14, 20}});
-  SetRows(a, {{1, 2}, {3, 4}});
+  SetMatrix(a, {{1, 2}, {3, 4}});
   ASSERT_TRUE(a.EMult(&a, &a));
   ExpectRows(a, {{1, 4}, {9, 16}});
 }
 
 TEST(MatrixArith, ProductResultFiresOnePerCellAndOperandOnce) {
   TMatrix a, b, res;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});
-  SetRows(b, {{1, 0}, {0, 1}, {1, 1}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(b, {{1, 0}, {0, 1}, {1, 1}});
   int resCalls = 0, aCalls = 0;
   std::vector<double> seen;
   res.SetOnChange([&](TObject*) {
@@ -139,13 +129,13 @@ TEST(MatrixArith, ProductResultFiresOnePerCellAndOperandOnce) {
 
 TEST(MatrixArith, TransposedProducts) {
   TMatrix a, res;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
   ASSERT_TRUE(a.MultiplyTransposed(&a, &res));
   ExpectRows(res, {{14, 32}, {32, 77}});
   ASSERT_TRUE(a.TransposeAndMultiply(&a, &res));
   ExpectRows(res, {{17, 22, 27}, {22, 29, 36}, {27, 36, 45}});
   TMatrix b;
-  SetRows(b, {{1, 2, 3, 4}});
+  SetMatrix(b, {{1, 2, 3, 4}});
   EXPECT_FALSE(a.TransposeAndMultiply(&b, &res));  // rows differ
   EXPECT_FALSE(b.MultiplyTransposed(&a, &res));    // columns differ
   ExpectRows(res, {{17, 22, 27}, {22, 29, 36}, {27, 36, 45}});
@@ -153,7 +143,7 @@ TEST(MatrixArith, TransposedProducts) {
 
 TEST(MatrixArith, MatrixVectorProducts) {
   TMatrix a;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
   TVector x, y;
   x.Resize(3);
   x.SetElem(1, 1);
@@ -245,7 +235,7 @@ TEST(MatrixArith, SquareEqualsTransposeAndMultiplyScaled) {
 
 TEST(MatrixArith, SquareProgressAbortNormAndAliasing) {
   TMatrix a, r;
-  SetRows(a, {{1, 2}, {3, 4}, {5, 6}});
+  SetMatrix(a, {{1, 2}, {3, 4}, {5, 6}});
   const double before = ProcStat;
   int notified = 0;
   MathFeedBackProc = [&](double) { ++notified; };
@@ -282,9 +272,9 @@ TEST(MatrixArith, SquareProgressAbortNormAndAliasing) {
 
 TEST(MatrixArith, TraceSumAndRanges) {
   TMatrix a;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_EQ(a.Trace(), 0.0);  // 3 columns, 2 rows
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_EQ(a.Trace(), 15.0);
   EXPECT_EQ(a.Sum(0, 0, 0, 0), 45.0);
   EXPECT_EQ(a.Sum(2, 1, 3, 2), 2 + 3 + 5 + 6);
@@ -324,7 +314,7 @@ TEST(MatrixArith, Diff) {
 
 TEST(MatrixArith, EdgeVector) {
   TMatrix a;
-  SetRows(a, {{1, 8}, {2, 7}, {3, 6}, {-4, 5}});  // 2 columns, 4 rows
+  SetMatrix(a, {{1, 8}, {2, 7}, {3, 6}, {-4, 5}});  // 2 columns, 4 rows
   TVector v;
   a.EdgeVector(orVertical, eopMean, &v);  // any ordinal but 0: per column
   ASSERT_EQ(v.NrOfElem(), 2);
@@ -355,7 +345,7 @@ TEST(MatrixArith, EdgeVector) {
 
 TEST(MatrixArith, ExchangeAndMirror) {
   TMatrix a;
-  SetRows(a, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}});
+  SetMatrix(a, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}});
   int calls = 0;
   a.SetOnChange([&](TObject*) { ++calls; });
   a.MirrorRows();

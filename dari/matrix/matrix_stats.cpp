@@ -14,6 +14,7 @@
 #include "dari/matrix/internal/matrix_stats_impl.h"
 #include "dari/math1/sorting.h"
 #include "dari/matrix/matrix.h"
+#include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
 #include "dari/platform/uniform_random.h"
 
@@ -30,6 +31,87 @@ TRun<double> MakeRun(const TMatrix& M, int LowCol, int LowRow, int HighCol, int 
 
 using detail::FinishVector;
 using detail::StoreIfInside;
+
+// The lines of a direction: the columns for dimColumns (one result per
+// column), the rows for dimRows.
+int LineCount(const TMatrix& M, TDims Dim) {
+  return Dim == dimColumns ? M.NrOfColumns() : M.NrOfRows();
+}
+
+// Length of each line (the size of the other direction).
+int LineLength(const TMatrix& M, TDims Dim) {
+  return Dim == dimColumns ? M.NrOfRows() : M.NrOfColumns();
+}
+
+// Range bounds (LowCol, LowRow, HighCol, HighRow) of line k.
+struct TLineRange {
+  int LowCol, LowRow, HighCol, HighRow;
+};
+TLineRange LineRange(const TMatrix& M, TDims Dim, int k) {
+  if (Dim == dimColumns) return {k, 1, k, M.NrOfRows()};
+  return {1, k, M.NrOfColumns(), k};
+}
+
+// Applies f(double&) to every element of line k, storage order.
+template <class F>
+void ForEachInLine(TMatrix& M, TDims Dim, int k, F f) {
+  if (Dim == dimColumns) {
+    double* x = M.ColPtr(k);
+    for (int r = 0; r < M.NrOfRows(); ++r) f(x[r]);
+  } else {
+    for (int c = 1; c <= M.NrOfColumns(); ++c) f(M.ColPtr(c)[k - 1]);
+  }
+}
+
+// StandardizeColumns / StandardizeRows: each line to mean 0 and standard
+// deviation 1 where its variance is positive.
+void StandardizeLines(TMatrix& M, TDims Dim, TVector* Means, TVector* StdDevs) {
+  for (int k = 1; k <= LineCount(M, Dim); ++k) {
+    const TLineRange L = LineRange(M, Dim, k);
+    double mean, var;
+    M.MeanVar(L.LowCol, L.LowRow, L.HighCol, L.HighRow, mean, var);
+    double sd = 0.0;
+    if (var > 0.0 && LineLength(M, Dim) > 0) {
+      sd = std::sqrt(var);
+      ForEachInLine(M, Dim, k, [mean, sd](double& x) { x = (x - mean) / sd; });
+    }
+    StoreIfInside(Means, k, mean);
+    StoreIfInside(StdDevs, k, sd);
+  }
+  FinishVector(Means);
+  FinishVector(StdDevs);
+  M.Changed();
+}
+
+// MeanCenterColumns / MeanCenterRows.
+void MeanCenterLines(TMatrix& M, TDims Dim, TVector* Means) {
+  if (Means != nullptr) Means->SetVecSize(LineCount(M, Dim));
+  for (int k = 1; k <= LineCount(M, Dim); ++k) {
+    const TLineRange L = LineRange(M, Dim, k);
+    double mean, var;
+    M.MeanVar(L.LowCol, L.LowRow, L.HighCol, L.HighRow, mean, var);
+    ForEachInLine(M, Dim, k, [mean](double& x) { x -= mean; });
+    StoreIfInside(Means, k, mean);
+  }
+  FinishVector(Means);
+  M.Changed();
+}
+
+// QNormalizeColumns / QNormalizeRows.
+void QNormalizeLines(TMatrix& M, TDims Dim, double RefQuant, TVector* Medians, TVector* QuantDiffs) {
+  for (int k = 1; k <= LineCount(M, Dim) && LineLength(M, Dim) > 0; ++k) {
+    const TLineRange L = LineRange(M, Dim, k);
+    const double p = M.Percentile(RefQuant, L.LowCol, L.LowRow, L.HighCol, L.HighRow);
+    const double med = M.Percentile(50.0, L.LowCol, L.LowRow, L.HighCol, L.HighRow);
+    const double d = std::fabs(med - p);
+    if (d > 0.0) ForEachInLine(M, Dim, k, [med, d](double& x) { x = (x - med) / d; });
+    StoreIfInside(Medians, k, med);
+    StoreIfInside(QuantDiffs, k, d);
+  }
+  FinishVector(Medians);
+  FinishVector(QuantDiffs);
+  M.Changed();
+}
 
 }  // namespace
 
@@ -159,102 +241,27 @@ double TMatrix::Correlate(const TMatrix* OtherMat) const {
 }
 
 void TMatrix::StandardizeColumns(TVector* Means, TVector* StdDevs) {
-  for (int c = 1; c <= FNCol; ++c) {
-    double mean, var;
-    MeanVar(c, 1, c, FNRow, mean, var);
-    double sd = 0.0;
-    if (var > 0.0 && FNRow > 0) {
-      sd = std::sqrt(var);
-      double* x = ColPtr(c);
-      for (int r = 0; r < FNRow; ++r) x[r] = (x[r] - mean) / sd;
-    }
-    StoreIfInside(Means, c, mean);
-    StoreIfInside(StdDevs, c, sd);
-  }
-  FinishVector(Means);
-  FinishVector(StdDevs);
-  Changed();
+  StandardizeLines(*this, dimColumns, Means, StdDevs);
 }
 
 void TMatrix::StandardizeRows(TVector* Means, TVector* StdDevs) {
-  for (int r = 1; r <= FNRow; ++r) {
-    double mean, var;
-    MeanVar(1, r, FNCol, r, mean, var);
-    double sd = 0.0;
-    if (var > 0.0 && FNCol > 0) {
-      sd = std::sqrt(var);
-      for (int c = 1; c <= FNCol; ++c) {
-        double& x = ColPtr(c)[r - 1];
-        x = (x - mean) / sd;
-      }
-    }
-    StoreIfInside(Means, r, mean);
-    StoreIfInside(StdDevs, r, sd);
-  }
-  FinishVector(Means);
-  FinishVector(StdDevs);
-  Changed();
+  StandardizeLines(*this, dimRows, Means, StdDevs);
 }
 
 void TMatrix::MeanCenterColumns(TVector* Means) {
-  if (Means != nullptr) Means->SetVecSize(FNCol);
-  for (int c = 1; c <= FNCol; ++c) {
-    double mean, var;
-    MeanVar(c, 1, c, FNRow, mean, var);
-    double* x = ColPtr(c);
-    for (int r = 0; r < FNRow; ++r) x[r] -= mean;
-    StoreIfInside(Means, c, mean);
-  }
-  FinishVector(Means);
-  Changed();
+  MeanCenterLines(*this, dimColumns, Means);
 }
 
 void TMatrix::MeanCenterRows(TVector* Means) {
-  if (Means != nullptr) Means->SetVecSize(FNRow);
-  for (int r = 1; r <= FNRow; ++r) {
-    double mean, var;
-    MeanVar(1, r, FNCol, r, mean, var);
-    for (int c = 1; c <= FNCol; ++c) ColPtr(c)[r - 1] -= mean;
-    StoreIfInside(Means, r, mean);
-  }
-  FinishVector(Means);
-  Changed();
+  MeanCenterLines(*this, dimRows, Means);
 }
 
 void TMatrix::QNormalizeColumns(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
-  for (int c = 1; c <= FNCol && FNRow > 0; ++c) {
-    const double p = Percentile(RefQuant, c, 1, c, FNRow);
-    const double med = Percentile(50.0, c, 1, c, FNRow);
-    const double d = std::fabs(med - p);
-    if (d > 0.0) {
-      double* x = ColPtr(c);
-      for (int r = 0; r < FNRow; ++r) x[r] = (x[r] - med) / d;
-    }
-    StoreIfInside(Medians, c, med);
-    StoreIfInside(QuantDiffs, c, d);
-  }
-  FinishVector(Medians);
-  FinishVector(QuantDiffs);
-  Changed();
+  QNormalizeLines(*this, dimColumns, RefQuant, Medians, QuantDiffs);
 }
 
 void TMatrix::QNormalizeRows(double RefQuant, TVector* Medians, TVector* QuantDiffs) {
-  for (int r = 1; r <= FNRow && FNCol > 0; ++r) {
-    const double p = Percentile(RefQuant, 1, r, FNCol, r);
-    const double med = Percentile(50.0, 1, r, FNCol, r);
-    const double d = std::fabs(med - p);
-    if (d > 0.0) {
-      for (int c = 1; c <= FNCol; ++c) {
-        double& x = ColPtr(c)[r - 1];
-        x = (x - med) / d;
-      }
-    }
-    StoreIfInside(Medians, r, med);
-    StoreIfInside(QuantDiffs, r, d);
-  }
-  FinishVector(Medians);
-  FinishVector(QuantDiffs);
-  Changed();
+  QNormalizeLines(*this, dimRows, RefQuant, Medians, QuantDiffs);
 }
 
 }  // namespace dari

@@ -8,14 +8,9 @@
 
 #include "dari/platform/component.h"
 #include "dari/platform/exceptions.h"
+#include "dari/sline/sline_error.h"
 
 namespace dari {
-
-// Every error of TSLine. Derives from the platform's general exception.
-class EVOKSLineError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 class TSLine : public TComponent {
  public:

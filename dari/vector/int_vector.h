@@ -2,8 +2,9 @@
 // histograms, class labels, index lists and counts. Elements are addressed from
 // 1 to NrOfElem; the rules of size, range and events are those of TVector.
 //
-// The statistics, arithmetic, searches and reordering are TVector's (see
-// internal/vector_ops.h) with integer values: Sum, DotProduct, Correlate, Add,
+// The statistics, arithmetic, searches and reordering are TVector's (documented
+// in internal/vector_ops.h; size, access and copies in internal/vector_base.h,
+// both installed with this header) with integer values: Sum, DotProduct, Correlate, Add,
 // Subtract, SMult and AbsVal give 32-bit results that wrap around in two's
 // complement; MeanVar, Percentile, Quartiles, the means, SkewKurt,
 // EuclideanDistance and PearsonCorrCoeff are doubles formed without overflow; Find

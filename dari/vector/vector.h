@@ -11,8 +11,11 @@
 // (MeanVar, MinMax, Sum, Percentile, Quartiles, Mode, GeometricMean, HarmonicMean,
 // SkewKurt, SkewKurtSample, Add, Subtract, SMult, AbsVal, DotProduct,
 // EuclideanDistance, PearsonCorrCoeff, Correlate, Find, FindInSortedVector,
-// SortElems, Mirror, ShuffleElems) are documented in internal/vector_ops.h; this
-// header holds what only TVector has. Vector sums accumulate in 8 lanes combined
+// SortElems, Mirror, ShuffleElems) are documented in internal/vector_ops.h, and
+// size, element access, ranges, fills and copies (NrOfElem, Elem, SetElem,
+// Resize, ...) in internal/vector_base.h: both are installed with this header
+// and their member comments are the reference. This header holds what only
+// TVector has. Vector sums accumulate in 8 lanes combined
 // in a fixed order, so results are the same on every machine.
 #pragma once
 

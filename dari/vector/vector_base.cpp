@@ -14,11 +14,7 @@ namespace dari::detail {
 
 template <class T>
 TVectorBase<T>::TVectorBase(TComponent* AOwner) : TComponent(AOwner) {
-  try {
-    FVec.assign(1, T{});
-  } catch (const std::bad_alloc&) {
-    throw DARIVectorError(ComponentMessage(Name(), "not enough memory on heap"));
-  }
+  FVec = ScratchBuffer<T>(1, [this] { RaiseError("not enough memory on heap"); });
 }
 
 template <class T>
@@ -30,14 +26,8 @@ template <class T>
 bool TVectorBase<T>::Resize(int NE) {
   if (NE == FNElem) return true;
   if (NE <= 0) return false;
-  if (!BlockFits(static_cast<uint64_t>(NE), sizeof(T))) RaiseError("not enough memory");
-  try {
-    FVec.resize(static_cast<size_t>(NE));  // strong guarantee: unchanged on failure
-  } catch (const std::bad_alloc&) {
-    RaiseError("not enough memory");
-  } catch (const std::length_error&) {
-    RaiseError("not enough memory");
-  }
+  // Strong guarantee: the vector is unchanged on failure.
+  ResizeScratch(FVec, static_cast<uint64_t>(NE), [this] { RaiseError("not enough memory"); });
   FNElem = NE;
   Changed();
   return true;
@@ -74,12 +64,8 @@ double TVectorBase<T>::Leng() const {
 template <class T>
 void TVectorBase<T>::AssignFrom(const TVectorBase& Source) {
   if (&Source == this) return;
-  std::vector<T> values;
-  try {
-    values = Source.FVec;
-  } catch (const std::bad_alloc&) {
-    RaiseError("not enough memory");
-  }
+  std::vector<T> values =
+      RaiseOnAllocFailure([this] { RaiseError("not enough memory"); }, [&] { return Source.FVec; });
   FVec.swap(values);
   FNElem = Source.FNElem;
   SetOnChange(Source.FOnChange);

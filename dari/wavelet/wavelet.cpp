@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "dari/platform/memory.h"
+
 namespace dari {
 
 namespace {
@@ -153,12 +155,8 @@ void TWavelet1D::SetOrder(int k) {
 
 void TWavelet1D::SetNumData(int n) {
   if (!IsValidLength(n)) Fail("data length must be power of 2");
-  std::vector<Extended> data;
-  try {
-    data.assign(static_cast<size_t>(n), 0.0L);
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  std::vector<Extended> data =
+      detail::ScratchBuffer<Extended>(static_cast<uint64_t>(n), [this] { Fail("not enough memory on heap"); });
   FData.swap(data);
   FNumData = n;
 }
@@ -196,12 +194,8 @@ void TWavelet1D::RunLevel(Extended* x, Extended* s, int n, bool Inverse) const {
 void TWavelet1D::PartialWLT(int n, int Offset, bool Inverse) {
   if (n <= 1 || (n & (n - 1)) != 0 || Offset < 0) return;
   if (static_cast<int64_t>(Offset) + n > FNumData) return;
-  std::vector<Extended> scratch;
-  try {
-    scratch.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  std::vector<Extended> scratch =
+      detail::ScratchBuffer<Extended>(static_cast<uint64_t>(n), [this] { Fail("not enough memory on heap"); });
   RunLevel(FData.data() + Offset, scratch.data(), n, Inverse);
 }
 
@@ -215,12 +209,8 @@ void TWavelet1D::DoWLT(int Levels, bool Inverse) {
   if (Levels <= 0) Levels = 1;
   if (FNumData <= 1) return;
   // One scratch array, sized for the largest level, serves every level.
-  std::vector<Extended> scratch;
-  try {
-    scratch.resize(static_cast<size_t>(FNumData));
-  } catch (const std::bad_alloc&) {
-    Fail("not enough memory on heap");
-  }
+  std::vector<Extended> scratch = detail::ScratchBuffer<Extended>(static_cast<uint64_t>(FNumData),
+                                                                   [this] { Fail("not enough memory on heap"); });
   int done = 0;
   if (Inverse) {
     for (int n = 2; n <= FNumData && done < Levels; n *= 2, ++done)

@@ -11,13 +11,9 @@
 #include "dari/base/error.h"
 #include "dari/platform/component.h"
 #include "dari/platform/extended.h"
+#include "dari/wavelet/wavelet_error.h"
 
 namespace dari {
-
-class DARIWaveletError : public DARIError {
- public:
-  using DARIError::DARIError;
-};
 
 enum TWaveletFamily : uint8_t { wlfDaubechies };
 

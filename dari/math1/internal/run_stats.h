@@ -129,20 +129,8 @@ inline std::array<Acc, K> CombineLaneSums(const Acc (&acc)[K][kSumLanes]) {
 template <class Acc, std::size_t K, class Term>
 inline std::array<Acc, K> LaneSums(std::ptrdiff_t n, Term term) {
   Acc acc[K][kSumLanes] = {};
-  std::ptrdiff_t i = 0;
-  for (; i + kSumLanes <= n; i += kSumLanes) {
-    for (int j = 0; j < kSumLanes; ++j) {
-      const std::array<Acc, K> t = term(i + j);
-      for (std::size_t k = 0; k < K; ++k) acc[k][j] += t[k];
-    }
-  }
-  for (int j = 0; i + j < n; ++j) {
-    const std::array<Acc, K> t = term(i + j);
-    for (std::size_t k = 0; k < K; ++k) acc[k][j] += t[k];
-  }
-  std::array<Acc, K> result{};
-  for (std::size_t k = 0; k < K; ++k) result[k] = CombineLanes(acc[k]);
-  return result;
+  AddPieceToLanes(acc, n, term);
+  return CombineLaneSums(acc);
 }
 
 // One sum over one piece: term(i) returns the i-th term as Acc.
@@ -217,7 +205,15 @@ template <class T>
 void PiecesSumSq(const TRun<T>& R, double& S, double& Q) {
   double s[kSumLanes] = {}, q[kSumLanes] = {};
   const int64_t rows = R.Count;
-  for (int64_t p = 0; p < R.Pieces && rows > 0; ++p) {
+  if (rows == 1) {
+    // Pieces of one value each (a matrix row): every value goes to lane 0.
+    for (int64_t p = 0; p < R.Pieces; ++p) {
+      const double v = static_cast<double>(*R.Piece(p));
+      s[0] += v;
+      q[0] += v * v;
+    }
+  }
+  for (int64_t p = 0; p < R.Pieces && rows > 1; ++p) {
     const T* x = R.Piece(p);
     if (R.Step == 1) {
       int64_t i = 0;

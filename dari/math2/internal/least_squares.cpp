@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "dari/matrix/internal/svd.h"
+#include "dari/matrix/internal/svd_matrix.h"
 
 namespace dari::detail {
 

@@ -138,15 +138,13 @@ void GemmGeneric(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, 
 }
 
 #ifdef DARI_CPU_X86
-DARI_TARGET_AVX2 void GemmAvx2(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda,
-                                              bool TransA, const double* B, int64_t ldb, bool TransB,
-                                              double* C, int64_t ldc) {
+DARI_TARGET_AVX2 void GemmAvx2(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
+                               const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc) {
   GemmDriver<4, 2, 6, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
-DARI_TARGET_AVX512 void GemmAvx512(int64_t m, int64_t n, int64_t k, const double* A,
-                                                   int64_t lda, bool TransA, const double* B, int64_t ldb,
-                                                   bool TransB, double* C, int64_t ldc) {
+DARI_TARGET_AVX512 void GemmAvx512(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
+                                   const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc) {
   GemmDriver<8, 2, 12, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 #endif

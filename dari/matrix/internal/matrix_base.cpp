@@ -22,7 +22,8 @@ size_t CheckedMatrixCells(const std::string& Name, int64_t Cols, int64_t Rows, s
 
 template <class T>
 std::vector<T> AllocMatrixBlock(const std::string& Name, int64_t Cols, int64_t Rows) {
-  return ScratchBuffer<T>(CheckedMatrixCells(Name, Cols, Rows, sizeof(T)), [&] { RaiseMatrixNoMemory(Name); });
+  return ScratchBuffer<T>(CheckedMatrixCells(Name, Cols, Rows, sizeof(T)),
+                          [&] { RaiseMatrixNoMemory(Name); });
 }
 
 template std::vector<double> AllocMatrixBlock<double>(const std::string&, int64_t, int64_t);
@@ -166,12 +167,7 @@ bool TMatrixBase<T>::Transpose() {
 template <class T>
 void TMatrixBase<T>::AssignCore(const TMatrixBase& Source) {
   if (&Source != this) {
-    std::vector<T> values;
-    try {
-      values = Source.FData;
-    } catch (const std::bad_alloc&) {
-      RaiseNoMemory();
-    }
+    std::vector<T> values = RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [&] { return Source.FData; });
     FData.swap(values);
     FNCol = Source.FNCol;
     FNRow = Source.FNRow;

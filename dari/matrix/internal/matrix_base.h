@@ -1,7 +1,13 @@
 // The dense container core shared by TMatrix and its integer twin: size and
 // allocation rules, 1-based element access (column first), the range rules,
 // fills, permutations, transposition and change notification, written once for
-// both element types. Not part of the installed interface.
+// both element types.
+//
+// Part of the public interface: installed with matrix.h, and the comments on
+// the public members of TMatrixBase (Elem, SetElem, Resize, the range rules,
+// ...) are the reference contract of those members of TMatrix. The class
+// itself (namespace detail) is not meant to be named by users; the helper
+// functions before it are internal.
 //
 // Storage: one contiguous column-major block. Column c (1-based) starts at
 // (c - 1) * Stride() and holds rows 1..NrOfRows consecutively. The allocated

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "dari/base/progress.h"
@@ -122,41 +121,74 @@ template <int W>
   }
 }
 
-template <int Lanes>
-[[gnu::always_inline]] inline bool SvdImpl(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
-                                           double* W) {
-  if (n <= 0) return true;
-  const auto a = [A, lda](int r, int c) -> double& { return A[static_cast<int64_t>(c) * lda + r]; };
-  const auto v = [V, ldv](int r, int c) -> double& { return V[static_cast<int64_t>(c) * ldv + r]; };
-  const auto acol = [A, lda](int c) { return A + static_cast<int64_t>(c) * lda; };
-  const auto vcol = [V, ldv](int c) { return V + static_cast<int64_t>(c) * ldv; };
+// What the steps of one decomposition share: the storage and the work arrays.
+struct TSvdWork {
+  double* A;  // m x n, column stride lda; U on return
+  int64_t lda;
+  int m, n;
+  double* V;  // n x n, column stride ldv
+  int64_t ldv;
+  double* W;                   // n singular values
+  std::vector<double> e;       // superdiagonal of the bidiagonal form
+  std::vector<double> sums;    // dot products of one step
+  std::vector<double> rowbuf;  // a row of A gathered contiguously
+  std::vector<const double*> colptrs;
+  std::vector<double> rotC, rotS, rotCA, rotSA;  // rotations of one QR sweep (V, U)
+  double anorm = 0.0;                            // bound of the bidiagonal form, the convergence scale
 
-  // A NaN or an infinity can never pass the convergence tests: refuse it at once
-  // instead of running every sweep to its limit.
+  double& a(int r, int c) const { return A[static_cast<int64_t>(c) * lda + r]; }
+  double* acol(int c) const { return A + static_cast<int64_t>(c) * lda; }
+  double& v(int r, int c) const { return V[static_cast<int64_t>(c) * ldv + r]; }
+  double* vcol(int c) const { return V + static_cast<int64_t>(c) * ldv; }
+
+  TSvdWork(double* A_, int64_t lda_, int m_, int n_, double* V_, int64_t ldv_, double* W_)
+      : A(A_),
+        lda(lda_),
+        m(m_),
+        n(n_),
+        V(V_),
+        ldv(ldv_),
+        W(W_),
+        e(static_cast<size_t>(n_), 0.0),
+        sums(static_cast<size_t>(std::max(m_, n_)), 0.0),
+        rowbuf(static_cast<size_t>(n_), 0.0),
+        colptrs(static_cast<size_t>(std::max(m_, n_)), nullptr),
+        rotC(static_cast<size_t>(n_), 0.0),
+        rotS(static_cast<size_t>(n_), 0.0),
+        rotCA(static_cast<size_t>(n_), 0.0),
+        rotSA(static_cast<size_t>(n_), 0.0) {}
+};
+
+// A NaN or an infinity can never pass the convergence tests: such input is
+// refused at once instead of running every sweep to its limit.
+[[gnu::always_inline]] inline bool AllFinite(const double* A, int64_t lda, int m, int n) {
   for (int c = 0; c < n; ++c)
     for (int r = 0; r < m; ++r)
-      if (!std::isfinite(a(r, c))) return false;
+      if (!std::isfinite(A[static_cast<int64_t>(c) * lda + r])) return false;
+  return true;
+}
 
-  std::vector<double> e(static_cast<size_t>(n), 0.0);
-  std::vector<double> sums(static_cast<size_t>(std::max(m, n)), 0.0);
-  std::vector<double> rowbuf(static_cast<size_t>(n), 0.0);
-  std::vector<const double*> colptrs(static_cast<size_t>(std::max(m, n)), nullptr);
-  std::vector<double> rotC(static_cast<size_t>(n), 0.0), rotS(static_cast<size_t>(n), 0.0);
-  std::vector<double> rotCA(static_cast<size_t>(n), 0.0), rotSA(static_cast<size_t>(n), 0.0);
+// Step 1: Householder reduction to bidiagonal form (W the diagonal, e the
+// superdiagonal); sets anorm. False on an abort request or a bound that is not
+// finite.
+[[gnu::always_inline]] inline bool Bidiagonalise(TSvdWork& w) {
+  const int m = w.m, n = w.n;
+  double* const W = w.W;
+  double* const e = w.e.data();
+  double* const sums = w.sums.data();
+  const double** const colptrs = w.colptrs.data();
 
   double g = 0.0, scale = 0.0, anorm = 0.0;
   int l = 0;
-
-  // 1. Householder reduction to bidiagonal form.
   for (int i = 0; i < n; ++i) {
     if (StepAndCheckAbort()) return false;
     l = i + 1;
-    e[static_cast<size_t>(i)] = scale * g;
+    e[i] = scale * g;
     g = 0.0;
     double s = 0.0;
     scale = 0.0;
     if (i < m) {
-      double* ci = acol(i);
+      double* ci = w.acol(i);
       for (int k = i; k < m; ++k) scale += std::fabs(ci[k]);
       if (scale != 0.0) {
         for (int k = i; k < m; ++k) {
@@ -168,11 +200,11 @@ template <int Lanes>
         const double h = f * g - s;
         ci[i] = f - g;
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = acol(l + j) + i;
-        MultiDot(ci + i, m - i, colptrs.data(), cnt, sums.data());
+        for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + i;
+        MultiDot(ci + i, m - i, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
-          f = sums[static_cast<size_t>(j)] / h;
-          double* cj = acol(l + j);
+          f = sums[j] / h;
+          double* cj = w.acol(l + j);
           for (int k = i; k < m; ++k) cj[k] += f * ci[k];
         }
         for (int k = i; k < m; ++k) ci[k] *= scale;
@@ -183,86 +215,108 @@ template <int Lanes>
     s = 0.0;
     scale = 0.0;
     if (i < m && i != n - 1) {
-      for (int k = l; k < n; ++k) scale += std::fabs(a(i, k));
+      for (int k = l; k < n; ++k) scale += std::fabs(w.a(i, k));
       if (scale != 0.0) {
         for (int k = l; k < n; ++k) {
-          a(i, k) /= scale;
-          s += a(i, k) * a(i, k);
+          w.a(i, k) /= scale;
+          s += w.a(i, k) * w.a(i, k);
         }
-        const double f = a(i, l);
+        const double f = w.a(i, l);
         g = -Sign(std::sqrt(s), f);
         const double h = f * g - s;
-        a(i, l) = f - g;
-        for (int k = l; k < n; ++k) e[static_cast<size_t>(k)] = a(i, k) / h;
+        w.a(i, l) = f - g;
+        for (int k = l; k < n; ++k) e[k] = w.a(i, k) / h;
         // Rows j = l..m-1: s_j = sum_k a(j,k) a(i,k) (ascending k), then
         // a(j,k) += s_j e[k]. All rows at once, column by column.
         if (l < m) {
-          double* sj = sums.data();
+          double* sj = sums;
           for (int j = l; j < m; ++j) sj[j] = 0.0;
           for (int k = l; k < n; ++k) {
-            const double aik = a(i, k);
-            const double* ck = acol(k);
+            const double aik = w.a(i, k);
+            const double* ck = w.acol(k);
             for (int j = l; j < m; ++j) sj[j] += ck[j] * aik;
           }
           for (int k = l; k < n; ++k) {
-            const double ek = e[static_cast<size_t>(k)];
-            double* ck = acol(k);
+            const double ek = e[k];
+            double* ck = w.acol(k);
             for (int j = l; j < m; ++j) ck[j] += sj[j] * ek;
           }
         }
-        for (int k = l; k < n; ++k) a(i, k) *= scale;
+        for (int k = l; k < n; ++k) w.a(i, k) *= scale;
       }
     }
-    anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(e[static_cast<size_t>(i)]));
+    anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(e[i]));
   }
-  if (!std::isfinite(anorm)) return false;
+  w.anorm = anorm;
+  return std::isfinite(anorm);
+}
 
-  // 2. Accumulation of the right-hand transformations.
+// Step 2: accumulation of the right-hand transformations into V. False on an
+// abort request.
+[[gnu::always_inline]] inline bool AccumulateRight(TSvdWork& w) {
+  const int n = w.n;
+  double* const e = w.e.data();
+  double* const sums = w.sums.data();
+  double* const rowbuf = w.rowbuf.data();
+  const double** const colptrs = w.colptrs.data();
+
+  // g and l carry the previous (higher) row's values; the last row sets them.
+  double g = 0.0;
+  int l = n;
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i < n - 1) {
       if (g != 0.0) {
-        const double ail = a(i, l);
-        double* vi = vcol(i);
-        for (int j = l; j < n; ++j) vi[j] = (a(i, j) / ail) / g;
-        for (int k = l; k < n; ++k) rowbuf[static_cast<size_t>(k)] = a(i, k);
+        const double ail = w.a(i, l);
+        double* vi = w.vcol(i);
+        for (int j = l; j < n; ++j) vi[j] = (w.a(i, j) / ail) / g;
+        for (int k = l; k < n; ++k) rowbuf[k] = w.a(i, k);
         const int cnt = n - l;
-        for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = vcol(l + j) + l;
-        MultiDot(rowbuf.data() + l, n - l, colptrs.data(), cnt, sums.data());
+        for (int j = 0; j < cnt; ++j) colptrs[j] = w.vcol(l + j) + l;
+        MultiDot(rowbuf + l, n - l, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
-          const double sv = sums[static_cast<size_t>(j)];
-          double* vj = vcol(l + j);
+          const double sv = sums[j];
+          double* vj = w.vcol(l + j);
           for (int k = l; k < n; ++k) vj[k] += sv * vi[k];
         }
       }
       for (int j = l; j < n; ++j) {
-        v(i, j) = 0.0;
-        v(j, i) = 0.0;
+        w.v(i, j) = 0.0;
+        w.v(j, i) = 0.0;
       }
     }
-    v(i, i) = 1.0;
-    g = e[static_cast<size_t>(i)];
+    w.v(i, i) = 1.0;
+    g = e[i];
     l = i;
   }
+  return true;
+}
 
-  // 3. Accumulation of the left-hand transformations. Rows beyond m do not
-  // exist (m < n); their steps only count progress.
+// Step 3: accumulation of the left-hand transformations into A (U). Rows
+// beyond m do not exist (m < n); their steps only count progress. False on an
+// abort request.
+[[gnu::always_inline]] inline bool AccumulateLeft(TSvdWork& w) {
+  const int m = w.m, n = w.n;
+  double* const W = w.W;
+  double* const sums = w.sums.data();
+  const double** const colptrs = w.colptrs.data();
+
   for (int i = n - 1; i >= 0; --i) {
     if (StepAndCheckAbort()) return false;
     if (i >= m) continue;
-    l = i + 1;
-    g = W[i];
-    for (int j = l; j < n; ++j) a(i, j) = 0.0;
-    double* ci = acol(i);
+    const int l = i + 1;
+    double g = W[i];
+    for (int j = l; j < n; ++j) w.a(i, j) = 0.0;
+    double* ci = w.acol(i);
     if (g != 0.0) {
       g = 1.0 / g;
       const int cnt = n - l;
-      for (int j = 0; j < cnt; ++j) colptrs[static_cast<size_t>(j)] = acol(l + j) + l;
-      MultiDot(ci + l, m - l, colptrs.data(), cnt, sums.data());
+      for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + l;
+      MultiDot(ci + l, m - l, colptrs, cnt, sums);
       const double aii = ci[i];
       for (int j = 0; j < cnt; ++j) {
-        const double f = (sums[static_cast<size_t>(j)] / aii) * g;
-        double* cj = acol(l + j);
+        const double f = (sums[j] / aii) * g;
+        double* cj = w.acol(l + j);
         for (int k = i; k < m; ++k) cj[k] += f * ci[k];
       }
       for (int j = i; j < m; ++j) ci[j] *= g;
@@ -271,16 +325,34 @@ template <int Lanes>
     }
     ci[i] += 1.0;
   }
+  return true;
+}
 
-  // 4. Diagonalisation of the bidiagonal form.
-  bool result = true;
+// Step 4: diagonalisation of the bidiagonal form by implicitly shifted QR
+// sweeps, at most 30 per singular value; negative values are made positive
+// by negating their column of V. Aborted: false. Converged: false in
+// Converged when a value needed all 30 sweeps.
+template <int Lanes>
+[[gnu::always_inline]] inline bool Diagonalise(TSvdWork& w, bool& Converged) {
+  const int m = w.m, n = w.n;
+  const double anorm = w.anorm;
+  double* const e = w.e.data();
+  double* const W = w.W;
+  double* const rotC = w.rotC.data();
+  double* const rotS = w.rotS.data();
+  double* const rotCA = w.rotCA.data();
+  double* const rotSA = w.rotSA.data();
+
+  Converged = true;
+  double g = 0.0;
+  int l = 0;
   for (int k = n - 1; k >= 0; --k) {
     if (StepAndCheckAbort()) return false;
     for (int its = 1; its <= 30; ++its) {
       bool cancel = false;
       for (l = k; l >= 0; --l) {
         // e[0] is always 0: the first row ends the test in any case.
-        if (l == 0 || std::fabs(e[static_cast<size_t>(l)]) + anorm == anorm) break;
+        if (l == 0 || std::fabs(e[l]) + anorm == anorm) break;
         if (std::fabs(W[l - 1]) + anorm == anorm) {
           cancel = true;
           break;
@@ -290,8 +362,8 @@ template <int Lanes>
         const int nm = l - 1;
         double c = 0.0, s = 1.0;
         for (int i = l; i <= k; ++i) {
-          const double f = s * e[static_cast<size_t>(i)];
-          e[static_cast<size_t>(i)] = c * e[static_cast<size_t>(i)];
+          const double f = s * e[i];
+          e[i] = c * e[i];
           if (std::fabs(f) + anorm != anorm) {
             g = W[i];
             double h = std::sqrt(f * f + g * g);
@@ -299,7 +371,7 @@ template <int Lanes>
             h = 1.0 / h;
             c = g * h;
             s = -f * h;
-            RotateColumns(acol(nm), acol(i), m, c, s);
+            RotateColumns(w.acol(nm), w.acol(i), m, c, s);
           }
         }
       }
@@ -307,17 +379,17 @@ template <int Lanes>
       if (l == k) {
         if (z < 0.0) {
           W[k] = -z;
-          double* vk = vcol(k);
+          double* vk = w.vcol(k);
           for (int j = 0; j < n; ++j) vk[j] = -vk[j];
         }
         break;
       }
-      if (its == 30) result = false;
+      if (its == 30) Converged = false;
       double x = W[l];
       const int nm = k - 1;
       double y = W[nm];
-      g = e[static_cast<size_t>(nm)];
-      double h = e[static_cast<size_t>(k)];
+      g = e[nm];
+      double h = e[k];
       double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
       g = std::sqrt(f * f + 1.0);
       f = ((x - z) * (x + z) + h * (y / (f + Sign(g, f)) - h)) / x;
@@ -326,20 +398,20 @@ template <int Lanes>
       // them and apply each chain to U and V in one blocked pass afterwards.
       for (int j = l; j <= nm; ++j) {
         const int i = j + 1;
-        g = e[static_cast<size_t>(i)];
+        g = e[i];
         y = W[i];
         h = s * g;
         g = c * g;
         z = std::sqrt(f * f + h * h);
-        e[static_cast<size_t>(j)] = z;
+        e[j] = z;
         c = f / z;
         s = h / z;
         f = x * c + g * s;
         g = g * c - x * s;
         h = y * s;
         y = y * c;
-        rotC[static_cast<size_t>(j - l)] = c;
-        rotS[static_cast<size_t>(j - l)] = s;
+        rotC[j - l] = c;
+        rotS[j - l] = s;
         z = std::sqrt(f * f + h * h);
         W[j] = z;
         if (z != 0.0) {
@@ -349,17 +421,29 @@ template <int Lanes>
         }
         f = c * g + s * y;
         x = c * y - s * g;
-        rotCA[static_cast<size_t>(j - l)] = c;
-        rotSA[static_cast<size_t>(j - l)] = s;
+        rotCA[j - l] = c;
+        rotSA[j - l] = s;
       }
-      ApplyRotationChain<Lanes>(V, ldv, n, l, rotC.data(), rotS.data(), k - l);
-      ApplyRotationChain<Lanes>(A, lda, m, l, rotCA.data(), rotSA.data(), k - l);
-      e[static_cast<size_t>(l)] = 0.0;
-      e[static_cast<size_t>(k)] = f;
+      ApplyRotationChain<Lanes>(w.V, w.ldv, n, l, rotC, rotS, k - l);
+      ApplyRotationChain<Lanes>(w.A, w.lda, m, l, rotCA, rotSA, k - l);
+      e[l] = 0.0;
+      e[k] = f;
       W[k] = x;
     }
   }
-  return result;
+  return true;
+}
+
+// The four steps in order.
+template <int Lanes>
+[[gnu::always_inline]] inline bool SvdImpl(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
+                                           double* W) {
+  if (n <= 0) return true;
+  if (!AllFinite(A, lda, m, n)) return false;
+  TSvdWork w(A, lda, m, n, V, ldv, W);
+  bool converged = true;
+  return Bidiagonalise(w) && AccumulateRight(w) && AccumulateLeft(w) && Diagonalise<Lanes>(w, converged) &&
+         converged;
 }
 
 // Code paths: the same operations on every element, compiled for the plain
@@ -370,8 +454,7 @@ bool SvdGeneric(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, do
 }
 
 #ifdef DARI_CPU_X86
-DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv,
-                                             double* W) {
+DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W) {
   return SvdImpl<4>(A, lda, m, n, V, ldv, W);
 }
 #endif
@@ -379,71 +462,12 @@ DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, i
 }  // namespace
 
 bool SingValDecompStorage(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W,
-                          TGemmPath Path) {
+                          TCpuPath Path) {
 #ifdef DARI_CPU_X86
   if (CpuPathFor(Path, TCpuPath::Avx2) == TCpuPath::Avx2) return SvdAvx2(A, lda, m, n, V, ldv, W);
 #endif
   (void)Path;
   return SvdGeneric(A, lda, m, n, V, ldv, W);
-}
-
-bool SingValDecompCore(TMatrix* A, TMatrix* V, TVector* W) {
-  if (A == nullptr || V == nullptr || W == nullptr) return false;
-  const int m = A->NrOfRows();
-  const int n = A->NrOfColumns();
-  if (n == 0) {
-    A->Changed();
-    return true;
-  }
-  // V and W of the caller's size receive the result directly; any other size
-  // works in scratch and receives what fits.
-  const bool directV = V->NrOfColumns() == n && V->NrOfRows() == n;
-  const bool directW = W->NrOfElem() == n;
-  std::vector<double> vScratch, wScratch;
-  double* vp;
-  int64_t ldv;
-  double* wp;
-  try {
-    if (directV) {
-      vp = V->ColPtr(1);
-      ldv = V->Stride();
-    } else {
-      vScratch.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
-      vp = vScratch.data();
-      ldv = n;
-    }
-    if (directW) {
-      wp = W->Storage().data();
-    } else {
-      wScratch.assign(static_cast<size_t>(n), 0.0);
-      wp = wScratch.data();
-    }
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A->Name());
-  }
-  bool ok;
-  try {
-    ok = SingValDecompStorage(A->ColPtr(1), A->Stride(), m, n, vp, ldv, wp);
-  } catch (const std::bad_alloc&) {
-    RaiseMatrixNoMemory(A->Name());
-  }
-  if (!directV) {
-    const int vc = std::min(n, V->NrOfColumns());
-    const int vr = std::min(n, V->NrOfRows());
-    for (int c = 0; c < vc; ++c)
-      std::memcpy(V->ColPtr(c + 1), vp + static_cast<int64_t>(c) * n,
-                  static_cast<size_t>(vr) * sizeof(double));
-  }
-  if (!directW) {
-    auto ws = W->Storage();
-    const size_t cnt = std::min(ws.size(), static_cast<size_t>(n));
-    std::copy(wp, wp + cnt, ws.begin());
-  }
-  W->SetIsEmpty(false);
-  A->Changed();
-  V->Changed();
-  W->Changed();
-  return ok;
 }
 
 }  // namespace dari::detail

@@ -1,6 +1,11 @@
 // The container core shared by TVector and TIntVector: size, 1-based element
 // access, the range rule, fills, copies and change notification, written once
-// for both element types. Not part of the installed interface.
+// for both element types.
+//
+// Part of the public interface: installed with vector.h and int_vector.h, and
+// the comments on the public members below are the reference contract of those
+// members of TVector and TIntVector. The class itself (namespace detail) is not
+// meant to be named by users.
 #pragma once
 
 #include <cstdint>

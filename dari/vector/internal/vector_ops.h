@@ -16,7 +16,10 @@
 // accumulate in 8 lanes combined in a fixed order (dari/math1/internal/run_stats.h),
 // the same on every machine. SkewKurt sums sequentially in extended precision.
 //
-// Not part of the installed interface; TVector and TIntVector are.
+// Part of the public interface: installed with vector.h and int_vector.h, and
+// the comments on the public members below are the reference contract of those
+// members of TVector and TIntVector. The class itself (namespace detail) is not
+// meant to be named by users.
 #pragma once
 
 #include <cstdint>
