@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/base/progress_test_support.h"
 #include "dari/math2/math2_error.h"
+#include "dari/matrix/matrix_test_support.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
@@ -18,10 +20,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One-column data (one object per value).
-void FillColumn(TMatrix& m, const std::vector<double>& x) {
-  m.Resize(1, static_cast<int>(x.size()));
-  for (size_t r = 0; r < x.size(); ++r) m.SetVal(1, static_cast<int>(r + 1), x[r]);
-}
+void FillColumn(TMatrix& m, const std::vector<double>& x) { testing_support::SetMatrix(m, {x}, dimColumns); }
 
 std::vector<double> ColumnOf(const TMatrix& m, int c) {
   std::vector<double> v;
@@ -41,13 +40,7 @@ std::vector<double> ElemsOf(const TVector& v) {
   return out;
 }
 
-// Restores the progress hooks after a test that sets them.
-struct ProgressGuard {
-  ~ProgressGuard() {
-    MathFeedBackProc = nullptr;
-    AbortMathProc = false;
-  }
-};
+using testing_support::ProgressGuard;
 
 // ---- k-means ------------------------------------------------------------------
 

@@ -7,16 +7,13 @@
 #include <limits>
 #include <vector>
 
+#include "dari/matrix/matrix_test_support.h"
+
 namespace dari {
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-
-void FillRows(TMatrix& m, const Rows& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
+using Rows = testing_support::MatrixLines;
+using testing_support::SetMatrix;
 
 void FillVec(TVector& v, const std::vector<double>& x) {
   v.Resize(static_cast<int>(x.size()));
@@ -34,7 +31,7 @@ TEST(SingValDecomp, RebuildsTheMatrixAndFailsCleanly) {
   const Rows a = {{2, -1, 0}, {1, 3, 1}, {0, 1, 4}, {1, 1, 1}};
   TMatrix A, V;
   TVector W;
-  FillRows(A, a);
+  SetMatrix(A, a);
   ASSERT_TRUE(SingValDecomp(&A, &V, &W));
   ASSERT_EQ(V.NrOfColumns(), 3);
   ASSERT_EQ(W.NrOfElem(), 3);
@@ -52,8 +49,8 @@ TEST(SingValDecomp, RebuildsTheMatrixAndFailsCleanly) {
       EXPECT_NEAR(uu, k == l ? 1 : 0, 1e-13);
       EXPECT_NEAR(vv, k == l ? 1 : 0, 1e-13);
     }
-  FillRows(A, {{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}});
-  FillRows(V, {{5}});
+  SetMatrix(A, {{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}});
+  SetMatrix(V, {{5}});
   EXPECT_FALSE(SingValDecomp(&A, &V, &W));
   EXPECT_EQ(A.Elem(1, 2), 2);
   EXPECT_EQ(V.NrOfColumns(), 1);
@@ -66,7 +63,7 @@ TEST(SingValDecomp, RebuildsTheMatrixAndFailsCleanly) {
 TEST(LinearModels, LeastSquaresLineByHand) {
   TMatrix X, U, V;
   TVector y, W, x, resid, c, dc;
-  FillRows(X, {{1, 0}, {1, 1}, {1, 2}, {1, 3}});
+  SetMatrix(X, {{1, 0}, {1, 1}, {1, 2}, {1, 3}});
   FillVec(y, {1, 3, 2, 5});
   U.Clone(&X);
   ASSERT_TRUE(SingValDecomp(&U, &V, &W));
@@ -88,7 +85,7 @@ TEST(LinearModels, LeastSquaresLineByHand) {
   ExpectVec(c, {1.1, 1.1}, 1e-13);
   ExpectVec(fitted, {1.1, 2.2, 3.3, 4.4}, 1e-13);
   TMatrix x1;
-  FillRows(x1, {{0}, {1}, {2}, {3}});
+  SetMatrix(x1, {{0}, {1}, {2}, {3}});
   ASSERT_TRUE(RidgeRegStd(&x1, &y, 0, &c, &cs, &means, &sds, singular));
   const double sd = std::sqrt(5.0 / 3);
   ExpectVec(c, {1.1, 1.1}, 1e-13);
@@ -106,7 +103,7 @@ TEST(LinearModels, LeastSquaresLineByHand) {
 TEST(LinearModels, RidgeShrinksTowardsZero) {
   TMatrix X;
   TVector y, c, fitted;
-  FillRows(X, {{1}, {2}, {2}});
+  SetMatrix(X, {{1}, {2}, {2}});
   FillVec(y, {1, 1, 1});
   bool singular = false;
   ASSERT_TRUE(RidgeReg(&X, &y, 1, &c, &fitted, singular));
@@ -114,7 +111,7 @@ TEST(LinearModels, RidgeShrinksTowardsZero) {
   ExpectVec(fitted, {0.5, 1, 1}, 1e-15);
   EXPECT_FALSE(RidgeReg(&X, &y, -1, &c, &fitted, singular));
   // Two equal columns: least squares drops one singular value.
-  FillRows(X, {{1, 1}, {2, 2}, {3, 3}});
+  SetMatrix(X, {{1, 1}, {2, 2}, {3, 3}});
   FillVec(y, {2, 4, 6});
   TVector dc;
   ASSERT_TRUE(MultiLinReg(&X, &y, &c, &dc, singular));
@@ -139,7 +136,7 @@ TEST(VertexCompAnalysis, FindsThePureObjects) {
   for (bool scaling : {false, true}) {
     TMatrix D, vert, proj;
     TIntVector ix;
-    FillRows(D, data);
+    SetMatrix(D, data);
     ASSERT_TRUE(VertexCompAnalysis(&D, 3, scaling, &vert, &ix, &proj));
     std::vector<int32_t> found = {ix.Elem(1), ix.Elem(2), ix.Elem(3)};
     std::sort(found.begin(), found.end());
@@ -150,7 +147,7 @@ TEST(VertexCompAnalysis, FindsThePureObjects) {
   }
   TMatrix D, vert, proj;
   TIntVector ix;
-  FillRows(D, data);
+  SetMatrix(D, data);
   EXPECT_FALSE(VertexCompAnalysis(&D, 5, false, &vert, &ix, &proj));
 }
 
@@ -158,10 +155,10 @@ TEST(VertexCompAnalysis, FindsThePureObjects) {
 // y = 4 + 3 x1 - 2 x2 exactly, so B = (3, -2) and the means recover 4.
 TEST(SimPLS, FullRankEqualsLeastSquares) {
   TMatrix X, Y;
-  FillRows(X, {{0, 1}, {1, 0}, {2, 3}, {3, 1}, {4, 5}});
+  SetMatrix(X, {{0, 1}, {1, 0}, {2, 3}, {3, 1}, {4, 5}});
   Rows y;
   for (int i = 1; i <= 5; ++i) y.push_back({4 + 3 * X.Elem(1, i) - 2 * X.Elem(2, i)});
-  FillRows(Y, y);
+  SetMatrix(Y, y);
   TMatrix B, T, P, U, Q, R, V;
   TVector xm, ym;
   ASSERT_TRUE(SimPLS(&X, &Y, 2, true, &B, &T, &P, &U, &Q, &R, &xm, &ym, &V));

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "dari/base/constants.h"
+#include "dari/matrix/matrix_test_support.h"
 
 namespace dari {
 namespace {
 
 // One-column data (one object per value).
-void FillColumn(TMatrix& m, const std::vector<double>& x) {
-  m.Resize(1, static_cast<int>(x.size()));
-  for (size_t r = 0; r < x.size(); ++r) m.SetVal(1, static_cast<int>(r + 1), x[r]);
-}
+void FillColumn(TMatrix& m, const std::vector<double>& x) { testing_support::SetMatrix(m, {x}, dimColumns); }
 
 void FillVec(TVector& v, const std::vector<double>& x) {
   v.Resize(static_cast<int>(x.size()));

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "dari/math2/math2_error.h"
+#include "dari/matrix/matrix_test_support.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari {
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-
-// A matrix given row by row.
-void FillRows(TMatrix& m, const Rows& rows) {
-  m.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) m.SetVal(static_cast<int>(c + 1), static_cast<int>(r + 1), rows[r][c]);
-}
+using Rows = testing_support::MatrixLines;
+using testing_support::SetMatrix;
 
 void FillVec(TVector& v, const std::vector<double>& x) {
   v.Resize(static_cast<int>(x.size()));
@@ -70,7 +65,7 @@ TEST(PseudoInverse, SatisfiesTheFourPenroseConditions) {
   for (const Rows& rows : cases) {
     SCOPED_TRACE(rows.size());
     TMatrix A, P;
-    FillRows(A, rows);
+    SetMatrix(A, rows);
     ASSERT_TRUE(PseudoInverse(&A, &P, 0));
     ASSERT_EQ(P.NrOfColumns(), A.NrOfRows());
     ASSERT_EQ(P.NrOfRows(), A.NrOfColumns());
@@ -86,14 +81,14 @@ TEST(PseudoInverse, SatisfiesTheFourPenroseConditions) {
 // the column (3, 4) has the pseudo-inverse (3, 4) / 25.
 TEST(PseudoInverse, ClosedFormResults) {
   TMatrix A, P, expected;
-  FillRows(A, {{4, 7}, {2, 6}});
+  SetMatrix(A, {{4, 7}, {2, 6}});
   ASSERT_TRUE(PseudoInverse(&A, &P, 0));
-  FillRows(expected, {{0.6, -0.7}, {-0.2, 0.4}});
+  SetMatrix(expected, {{0.6, -0.7}, {-0.2, 0.4}});
   ExpectNear(ToRows(P), ToRows(expected), 1e-14);
 
-  FillRows(A, {{3}, {4}});
+  SetMatrix(A, {{3}, {4}});
   ASSERT_TRUE(PseudoInverse(&A, &P, 0));
-  FillRows(expected, {{0.12, 0.16}});
+  SetMatrix(expected, {{0.12, 0.16}});
   ExpectNear(ToRows(P), ToRows(expected), 1e-15);
   // The input is left as it was.
   EXPECT_EQ(A.Elem(1, 1), 3);
@@ -118,9 +113,9 @@ TEST(PseudoInverse, ThresholdDropsSmallSingularValues) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.threshold);
     TMatrix A, P, expected;
-    FillRows(A, tc.a);
+    SetMatrix(A, tc.a);
     ASSERT_TRUE(PseudoInverse(&A, &P, tc.threshold));
-    FillRows(expected, tc.expected);
+    SetMatrix(expected, tc.expected);
     ExpectNear(ToRows(P), ToRows(expected), 1e-15);
   }
 }
@@ -129,8 +124,8 @@ TEST(PseudoInverse, ThresholdDropsSmallSingularValues) {
 // caller's result as it was.
 TEST(PseudoInverse, FailureLeavesTheResultAlone) {
   TMatrix A, P;
-  FillRows(A, {{1, std::numeric_limits<double>::quiet_NaN()}, {0, 1}, {2, 2}});
-  FillRows(P, {{7, 8}});
+  SetMatrix(A, {{1, std::numeric_limits<double>::quiet_NaN()}, {0, 1}, {2, 2}});
+  SetMatrix(P, {{7, 8}});
   EXPECT_FALSE(PseudoInverse(&A, &P, 0));
   ASSERT_EQ(P.NrOfColumns(), 2);
   ASSERT_EQ(P.NrOfRows(), 1);
@@ -145,12 +140,12 @@ TEST(MahalanobisDistance, QuadraticFormByHand) {
   // Identity: the Euclidean distance |(1, 2, 2)| = 3.
   FillVec(x, {1, 2, 3});
   FillVec(y, {0, 0, 1});
-  FillRows(M, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  SetMatrix(M, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&x, &y, &M), 3.0);
   // d = (1, 2), M = [[2, 1], [1, 2]]: M d = (4, 5), d^T M d = 14.
   FillVec(x, {3, 5});
   FillVec(y, {2, 3});
-  FillRows(M, {{2, 1}, {1, 2}});
+  SetMatrix(M, {{2, 1}, {1, 2}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&x, &y, &M), std::sqrt(14.0));
   EXPECT_EQ(MahalanobisDistance(&x, &x, &M), 0.0);
 }
@@ -175,7 +170,7 @@ TEST(MahalanobisDistance, ErrorsInOrder) {
     TMatrix M;
     FillVec(x, tc.x);
     FillVec(y, tc.y);
-    FillRows(M, tc.m);
+    SetMatrix(M, tc.m);
     try {
       MahalanobisDistance(&x, &y, &M);
       ADD_FAILURE() << "no error for " << tc.message;
