@@ -24,6 +24,7 @@
 #include "dari/math1/integer_bits.h"
 #include "dari/math1/interpolation.h"
 #include "dari/math1/math1_error.h"
+#include "dari/math1/number_format.h"
 #include "dari/math1/random.h"
 #include "dari/math1/sorting.h"
 

@@ -123,6 +123,24 @@ class TMat3D : public TComponent {
   std::span<double> Storage() { return FData; }
   std::span<const double> Storage() const { return FData; }
 
+  // ---- XML persistence (array_xml_io.cpp; the form is in docs/formats.md) ----
+  // The XML form with rank 3: <matrix id="DataID">, <numcols>, <numrows>,
+  // <numplanes>, one <cell c r l> per element, </matrix>; CreateHeader puts the
+  // XML declaration first. Stream write failures raise EStreamError;
+  // SaveAsXMLFile raises DARIMatrixError "Component "<Name>": cannot write XML
+  // file "<FName>"".
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+  // Reads the first matrix element whose id is DataID (empty: the first one):
+  // the array is resized to its sizes (each at least 1), takes every cell
+  // (unlisted ones 0) and the id, then OnChange. False, array unchanged, for
+  // a missing or malformed element or one of another rank; the stream or file
+  // is left as TMatrix's readers leave it.
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+
  private:
   bool Inside(int Nx, int Ny, int Nz) const {
     return Nx >= 1 && Nx <= FNumX && Ny >= 1 && Ny <= FNumY && Nz >= 1 && Nz <= FNumZ;

@@ -281,6 +281,13 @@ class TMat4D : public TComponent {
   std::span<double> Storage() { return FData; }
   std::span<const double> Storage() const { return FData; }
 
+  // ---- XML persistence (array_xml_io.cpp; the form is in docs/formats.md) ----
+  // As TMat3D's with rank 4: <numtimeslots> and a t attribute on each cell.
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+
  protected:
   void AssignTo(TPersistent* Dest) const override;
 

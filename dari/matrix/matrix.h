@@ -12,12 +12,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dari/base/types.h"
 #include "dari/matrix/internal/matrix_base.h"
 #include "dari/matrix/internal/matrix_order.h"
 #include "dari/matrix/matrix_error.h"
+#include "dari/platform/streams.h"
 #include "dari/vector/int_vector.h"
 #include "dari/vector/vector.h"
 
@@ -248,6 +252,70 @@ class TMatrix : public detail::TMatrixBase<double> {
   int FindInSortedColumn(int Col, bool ColIsAscending, double Value) const {
     return detail::FindInSortedColumnOf(*this, Col, ColIsAscending, Value);
   }
+  // ---- Persistence (matrix_io.cpp; the formats are in docs/formats.md) ----
+  // Loaders never change the matrix when they fail: they read into scratch
+  // storage, check every size against the input before allocating, and commit
+  // at the end with one OnChange.
+
+  // Text form: the index line "LoC LoR HiC HiR" of the block (ranges made valid
+  // as by MakeValidColRange/MakeValidRowRange), then one line per row with the
+  // values of the block's columns, each the shortest text that reads back as
+  // the same double. False when the file cannot be created, written or closed.
+  bool StoreOnFile(int LoC, int LoR, int HiC, int HiR, const std::string& FileName) const;
+  // Reads the text form into the cells it names (values in free format; a token
+  // that is not a number leaves its cell alone). With AdjustMatrixSize the
+  // matrix is resized to HiC x HiR first (keeping its values), else it must
+  // already reach them. False, matrix unchanged, for an unreadable file, a bad
+  // index line, a matrix too small, or a file that ends before the last value.
+  bool LoadFromFile(const std::string& FileName, bool AdjustMatrixSize);
+  // AutoDetect reads a headerless table: each line holding a digit is a row,
+  // the number of values on the first such line the number of columns (the
+  // size with AdjustMatrixSize); values fill the cells row by row, a token that
+  // is not a number leaving its cell. False only when the file cannot be read.
+  bool LoadFromFile(const std::string& FileName, bool AdjustMatrixSize, bool AutoDetect);
+
+  // Binary form of the block LoC..HiC x LoR..HiR (ranges made valid), DataID
+  // included. A null memory stream is created and handed back; a null file
+  // stream writes nothing. Write failures raise EStreamError.
+  void SaveToStream(TMemoryStream*& OutStream, int LoC, int LoR, int HiC, int HiR) const;
+  void SaveToStream(TFileStream* OutStream, int LoC, int LoR, int HiC, int HiR) const;
+  // Reads one binary form at the stream position. With AdjustMatrixSize the
+  // matrix takes its size, else the form's cells go to the top left block of a
+  // matrix that must be large enough. DataID is taken from the form. False,
+  // matrix unchanged, for a null stream, a bad header, another element type or
+  // rank, a matrix too small, or a stream that ends early.
+  bool LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize);
+  bool LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize);
+  // The whole matrix in binary form. Raises DARIMatrixError
+  // "Component "<Name>": cannot write binary file "<FName>"" when the file
+  // cannot be created, written or closed.
+  void SaveBinary(const std::string& FName) const;
+  // Replaces size, values and DataID by the file's. Raises DARIMatrixError
+  // "Component "<Name>": cannot load binary file "<FName>"" (matrix unchanged)
+  // when the file cannot be read or is not a valid binary matrix.
+  void LoadBinary(const std::string& FName);
+  // The sizes and DataID of a binary matrix file; false (outputs untouched)
+  // when the file cannot be read or its header is not valid.
+  bool ReadBinaryHeader(const std::string& FName, int& NrColumns, int& NrRows, std::string& DataID) const;
+
+  // XML form: <matrix id="DataID">, <numcols>, <numrows>, then one
+  // <cell c=".." r="..">value</cell> per cell, column by column, and </matrix>;
+  // CreateHeader puts the XML declaration first. Write failures of the stream
+  // raise EStreamError; SaveAsXMLFile raises DARIMatrixError "Component
+  // "<Name>": cannot write XML file "<FName>"".
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+  // Reads the first matrix element whose id is DataID (an empty DataID takes
+  // the first one) and takes its size, values and id. Cells not listed are 0.
+  // False, matrix unchanged, when there is no such element or it is malformed
+  // (a cell outside the sizes, a value that is not a number, sizes with more
+  // cells than the element could list, another rank). The stream is left after
+  // the element and its line end on success and where it was on failure; the
+  // open file after the line that closes the element.
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
@@ -257,6 +325,13 @@ class TMatrix : public detail::TMatrixBase<double> {
   // ---- end of linalg / stats helpers ----
 
  private:
+  // Persistence helpers (matrix_io.cpp): take a scratch block as the storage
+  // (swapped in, Nc x Nr values column by column) with its id, then OnChange.
+  void AdoptBlock(std::vector<double>& Block, int Nc, int Nr, const std::string& ID);
+  bool LoadStreamCore(TStream* InStream, bool AdjustMatrixSize);
+  std::string XmlText(bool CreateHeader, const std::string& DataID) const;
+  bool ReadXmlText(std::string_view Text, const std::string& DataID, size_t& End);
+
   int FPrecis[2] = {15, -1};
   TOnCalcDistanceEvent FOnCalcDist;
 };

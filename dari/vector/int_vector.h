@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dari/vector/internal/vector_ops.h"
+#include "dari/platform/streams.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari {
@@ -56,6 +57,21 @@ class TIntVector : public detail::TVectorOps<int32_t, TIntVector> {
   // "Component "<Name>.Histogram": invalid number of bins"; a null Histo gives false.
   bool Histogram(int FirstElem, int LastElem, int32_t FirstBin, int32_t LastBin, int32_t BinWidth,
                  TIntVector* Histo, int& Underflow, int& Overflow, int& MaxCnt) const;
+
+  // ---- Persistence (vector_io.cpp; formats in docs/formats.md) ----
+
+  // As TVector's, with each index and value a 32-bit little-endian integer.
+  void SaveToStream(TMemoryStream*& OutStream, int LowElem, int HighElem) const;
+  void SaveToStream(TFileStream* OutStream, int LowElem, int HighElem) const;
+  // As TVector's; a first index below 1 gives false without an event.
+  bool LoadFromStream(TMemoryStream* InStream, bool AdjustVectorSize);
+  bool LoadFromStream(TFileStream* InStream, bool AdjustVectorSize);
+  // As TVector's, each value written as a decimal integer.
+  bool StoreOnFile(int FirstElem, int LastElem, const std::string& FileName) const;
+  // As TVector's; each value is read as a real number and stored rounded to the
+  // nearest integer, halves to even; NaN or a value beyond 32 bits leaves its
+  // element alone.
+  bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
 
  protected:
   void AssignTo(TPersistent* Dest) const override;

@@ -21,6 +21,7 @@
 
 #include "dari/vector/int_vector.h"
 #include "dari/vector/internal/vector_ops.h"
+#include "dari/platform/streams.h"
 #include "dari/vector/vector_error.h"
 
 namespace dari {
@@ -107,6 +108,44 @@ class TVector : public detail::TVectorOps<double, TVector> {
   // inside, with trapezoidal end pieces. Any other Method gives 0.0, a NaN bound
   // NaN. No OnChange.
   double Integrate(double BoundLow, double BoundHigh, TIntegMethod Method) const;
+
+  // ---- Persistence (vector_io.cpp; formats in docs/formats.md) ----
+
+  // Writes the binary record of elements LowElem..HighElem (range made valid as
+  // by MakeValidElemRange): first and last index, then the values, each a
+  // 10-byte little-endian extended. A null memory stream is created and handed
+  // back; a null file stream writes nothing. Write failures raise EStreamError.
+  void SaveToStream(TMemoryStream*& OutStream, int LowElem, int HighElem) const;
+  void SaveToStream(TFileStream* OutStream, int LowElem, int HighElem) const;
+  // Reads a record at the stream position into elements first..last; with
+  // AdjustVectorSize the vector is resized to last. False, without an event,
+  // for a null stream, a short index pair, an index that is not finite or not
+  // within 32 bits, or a first index below 1. False with one OnChange and the
+  // vector unchanged when the vector is too short (without AdjustVectorSize) or
+  // the stream ends before the last value. Otherwise the values are stored
+  // through SetVal, OnChange fires once more and the result is true.
+  bool LoadFromStream(TMemoryStream* InStream, bool AdjustVectorSize);
+  bool LoadFromStream(TFileStream* InStream, bool AdjustVectorSize);
+  // Writes the text file: "first last", then one real text per element (CR LF
+  // line ends). Precision below -2 becomes 2, above 20 becomes 20; -2 and -1
+  // give exponential texts of width 26 and 13, 0..20 fixed texts with that
+  // many decimals. Reversed bounds are exchanged, then FirstElem is raised to 1
+  // and LastElem lowered to NrOfElem. False when the file cannot be created,
+  // written or closed.
+  bool StoreOnFile(int FirstElem, int LastElem, int Precision, const std::string& FileName) const;
+  // Reads a text file written by StoreOnFile (numbers in free format: blanks
+  // and line breaks separate them). A value that is not a number leaves its
+  // element alone. False, without an event, when the file cannot be read or the
+  // index line is not two integers with first >= 1; false with one OnChange and
+  // the vector unchanged when the vector is too short (without
+  // AdjustVectorSize) or the file ends early. Success stores through SetVal and
+  // fires OnChange once more.
+  bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize);
+  // AutoDetect reads a headerless list: the number of lines holding a digit
+  // sizes the vector (with AdjustVectorSize), then numbers in free format fill
+  // elements 1.. until the vector or the file ends; a value that is not a
+  // number leaves its element alone. False only when the file cannot be read.
+  bool LoadFromFile(const std::string& FileName, bool AdjustVectorSize, bool AutoDetect);
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
