@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,32 @@ struct TVTypeSpec {
   TMScaleType MScaleType = stInterval;
   std::array<TNominalIDStr, NrOfNominalIDs> IDs;
 };
+
+// Delimiters of the delimiter-separated text form (CSV). csvUnknown asks the
+// import to detect the delimiter from the first record.
+enum TCSVDelimiters : uint8_t { csvComma, csvColon, csvSemicolon, csvTab, csvUnknown };
+
+// The delimiter character of each TCSVDelimiters value ('\0' for csvUnknown).
+inline constexpr std::array<char, 5> CSVDelimiters = {',', ':', ';', '\t', '\0'};
+
+// Where and why a text import failed: Code is the import's result (0 when it
+// succeeded), Line and Column the 1-based position in the text (Column counts
+// bytes; both 0 when the failure has no position, such as an unreadable file).
+struct TTextImportReport {
+  int Code = 0;
+  int Line = 0;
+  int Column = 0;
+  std::string Message;
+};
+
+// Results of the CSV import.
+inline constexpr int csvOK = 0;
+inline constexpr int csvCannotRead = -1;       // the file cannot be opened or read
+inline constexpr int csvBadQuotes = -2;        // a quoted cell is not closed, or text follows its closing quote
+inline constexpr int csvBadNumber = -3;        // a cell is neither a number nor a missing-value marker
+inline constexpr int csvTooManyCells = -4;     // a record holds more cells than the header (first record)
+inline constexpr int csvNoData = -5;           // no record (or, with column headers, no header record)
+inline constexpr int csvTooLarge = -6;         // more than 2^31 - 1 rows or columns, or no memory for them
 
 // Raised after the dimensions of a table changed.
 using TDataTableResizeEvent =
@@ -262,6 +289,71 @@ class TDataTable : public TComponent {
   // Length in bytes of the longest column (row) name; 0 without columns (rows).
   int MaxColNameLength() const;
   int MaxRowNameLength() const;
+
+  // Tags of the table's XML form, in this order; TDTxmlTagTexts holds their
+  // texts. Declared in the class because the matrices and the Kohonen map have
+  // tags of the same names.
+  enum TDTxmlTags : uint8_t {
+    xmlDataTableId, xmlDataTableEndId, xmlComment, xmlSize, xmlColNames, xmlRowNames, xmlColAttrib,
+    xmlRowAttrib, xmlColId, xmlRowId, xmlDataCells, xmlCellID, xmlVarType, xmlVarIdentifier, xmlInvalid
+  };
+  static constexpr std::array<std::string_view, 15> TDTxmlTagTexts = {
+      "datatable", "/datatable", "comment", "size", "colnames", "rownames", "colattrib", "rowattrib",
+      "col",       "row",        "datacells", "cell", "vardef", "idf",      "invalid"};
+
+  // ---- Delimiter-separated text (datatable_csv.cpp; the form is in docs/formats.md) ----
+
+  // Writes the table as delimiter-separated text: optionally a comment line
+  // ("# " and the comment), optionally a header record of the column names
+  // (its first cell empty when row names follow, then "attribute" when row
+  // attributes follow), then one record per row: optionally the row name and
+  // the row attribute, then the cells. A cell whose state marks it empty or
+  // not a number is written as an empty cell; values are written with "." as
+  // decimal separator, Precision significant digits (1..17; any other value
+  // gives the shortest text that reads back exactly). Texts holding the
+  // delimiter, a double quote, a line break or leading or trailing blanks are
+  // enclosed in double quotes with inner quotes doubled. Records end in CR LF.
+  // csvUnknown writes with commas. The result is empty on success, else the
+  // message of the failure (the file could not be created or written).
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders) const;
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes) const;
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes, bool IncludeComment) const;
+  // The same text, returned instead of written.
+  std::string CSVText(int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                      bool IncludeRowAttributes, bool IncludeComment) const;
+  // Writes CSVText to an open stream; the result as for the file form.
+  std::string ExportAsCSV(std::ostream& Out, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes, bool IncludeComment) const;
+
+  // Reads delimiter-separated text (UTF-8, an initial byte-order mark skipped;
+  // records end in LF, CR LF or CR; quoted cells may hold delimiters, doubled
+  // quotes and line breaks). Lines starting with "#" before the first record
+  // form the comment. With IncludeColHeaders the first record names the
+  // columns (its first cell is skipped when IncludeRowHeaders); without it the
+  // columns are C-1, C-2 ... With IncludeRowHeaders each record starts with
+  // the row name. Blank lines are skipped. Numbers are read with "." as decimal
+  // separator whatever the locale; a cell that is empty, blank, "NA", "N/A",
+  // "#N/A" or "NaN" (any case) is missing: value 0 with state 3 (not a number,
+  // empty). A record shorter than the header has missing cells at its end.
+  // The table takes the size of the text (every column stInterval, attributes
+  // 0) and raises OnResize (when the size changes), OnChange, OnChangeNames,
+  // OnChangeAttrib, OnChangeCellState and OnChangeSetup. Returns csvOK or one of
+  // the negative csv... codes; on failure the table is left exactly as it was.
+  // csvUnknown takes the most frequent of tab, semicolon, comma and colon
+  // outside quotes in the first record (comma when none occurs).
+  int ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                    bool IncludeRowHeaders);
+  // The same, reporting the line and column of the failure in Report.
+  int ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                    bool IncludeRowHeaders, TTextImportReport& Report);
+  // The same from text in memory, and from the rest of an open stream.
+  int ImportCSVText(std::string_view Text, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                    TTextImportReport& Report);
+  int ImportFromCSV(std::istream& In, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                    TTextImportReport& Report);
 
   // ---- Notification ----
 
