@@ -23,8 +23,13 @@
 #include "dari/datatable/datatable_error.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/component.h"
+#include "dari/platform/streams.h"
 
 namespace dari {
+
+namespace detail {
+struct TImportedTable;
+}
 
 // Measurement scale of a column; the numeric order is the measurement level
 // (higher = richer scale).
@@ -75,6 +80,21 @@ inline constexpr int csvBadNumber = -3;        // a cell is neither a number nor
 inline constexpr int csvTooManyCells = -4;     // a record holds more cells than the header (first record)
 inline constexpr int csvNoData = -5;           // no record (or, with column headers, no header record)
 inline constexpr int csvTooLarge = -6;         // more than 2^31 - 1 rows or columns, or no memory for them
+
+// A source of text, such as a user interface's clipboard: the table's imports
+// read from it through this interface.
+class TClipboard {
+ public:
+  virtual ~TClipboard() = default;
+  // The text the source holds now (empty when it holds none).
+  virtual std::string AsText() const = 0;
+};
+
+// Results of the table's ASC import besides those of ReadHeaderOfASC.
+inline constexpr int ascBadRowAttribute = -5;  // a row attribute is not an integer in the int32 range
+inline constexpr int ascBadValue = -6;         // a value is not a number (or the text ends early)
+inline constexpr int ascUnknownForm = -7;      // the header's fourth flag is set
+inline constexpr int ascTooLarge = -9;         // the block does not fit at the position, or no memory
 
 // Raised after the dimensions of a table changed.
 using TDataTableResizeEvent =
@@ -355,6 +375,71 @@ class TDataTable : public TComponent {
   int ImportFromCSV(std::istream& In, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
                     TTextImportReport& Report);
 
+  // ---- ASC text (datatable_asc.cpp; the form is in docs/formats.md) ----
+
+  // Writes the table in the ASC form: comment, column count, row count, the
+  // flags "TRUE TRUE TRUE" (row attributes, column names, row names), the
+  // quoted column names, then per row the attribute, the quoted name and the
+  // values (Precision significant digits, 1..17, else the shortest exact
+  // text; "NA" for a cell that is empty or not a number). Double quotes inside
+  // names are written as "'". The result is empty on success, else the message
+  // of the failure.
+  std::string ExportAsASC(const std::string& FName, int Precision) const;
+  std::string ExportAsASC(TStream& OutStream, int Precision) const;
+  void ExportAsASC(std::ostream& Out, int Precision) const;
+  std::string ASCText(int Precision) const;
+
+  // Replaces the table by the contents of an ASC text (any column and row
+  // count; names and row attributes as the header's flags say; "NA" or "NaN"
+  // cells are missing: value 0, state 3). Returns 0, ascBadRowAttribute,
+  // ascBadValue, ascUnknownForm, ascTooLarge or a code of ReadHeaderOfASC; on
+  // failure the table is unchanged. Events as ImportFromCSV.
+  int ImportASC(const std::string& FName);
+  int ImportASC(TStream& InStream);
+  int ImportASC(const TClipboard& ClipBd);
+  int ImportASCText(std::string_view Text);
+
+  // Pastes the block of an ASC text into the table with its first cell at
+  // (PosX, PosY) (values below 1 taken as 1), enlarging the table when the
+  // block reaches beyond it. Values and states of the covered cells are
+  // replaced; with ReplaceIDs the names (and row attributes) the text carries
+  // replace those of the covered columns and rows. Codes as ImportASC; on
+  // failure the table is unchanged. Raises OnResize when the table grew, then
+  // OnChange, OnChangeCellState and, with ReplaceIDs, OnChangeNames and
+  // OnChangeAttrib.
+  int ReadFromASC(const std::string& FName, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASC(TStream& InStream, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASC(const TClipboard& ClipBd, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASCText(std::string_view Text, int PosX, int PosY, bool ReplaceIDs);
+
+  // ---- XML (datatable_xml.cpp; the form is in docs/formats.md) ----
+
+  // Write the whole table (comment, size, names, attributes, scale types and
+  // identifiers, every cell with its state) as one <datatable id="DataID">
+  // element, after an XML declaration when CreateHeader. Values are written
+  // with Precision significant digits (1..17), otherwise as the shortest text
+  // that reads back exactly. SaveAsXMLFile writes the declaration and raises
+  // DARIDataTableError "Component "<Name>": cannot write XML file "<FName>""
+  // when the file cannot be written; stream write failures raise EStreamError.
+  void SaveAsXMLFile(const std::string& FName, int Precision, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, int Precision, const std::string& DataID) const;
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, int Precision, const std::string& DataID) const;
+  std::string XMLText(bool CreateHeader, int Precision, const std::string& DataID) const;
+
+  // Read the first <datatable> element whose id is DataID (any when DataID is
+  // empty) and make the table its copy, with the events of ImportFromCSV. False,
+  // the table unchanged and no event, for a missing or malformed element, a
+  // size that is negative or larger than the element could describe, an index
+  // outside the size, a value that is not a number, a state beyond 255 or an
+  // unknown scale type. ReadFromXMLString starts at byte StartAt (0-based) of
+  // InString and sets StartAt after the element and its line end on success. The stream reader
+  // leaves the stream after the element (at its start on failure); the
+  // open-file reader reads lines up to the one that closes the element.
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromXMLString(const std::string& InString, int& StartAt, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+
   // ---- Notification ----
 
   // Raise OnChange, OnChangeSetup, OnChangeNames, OnChangeAttrib and
@@ -425,6 +510,10 @@ class TDataTable : public TComponent {
   // ResizeMatrix, NumericData too); everything new is allocated before anything
   // is replaced, so a failure leaves the table as it was. No event.
   void ResizeArrays(int Nc, int Nr, bool ResizeMatrix);
+  // Makes the table the imported one (size, names, attributes, values,
+  // states, comment; every column stInterval) and raises the import's events.
+  // A memory failure while resizing leaves the table as it was.
+  void CommitImport(detail::TImportedTable& T);
   void WireMatrix();
   void RaiseResize(int OldCols, int OldRows);
   [[noreturn]] void RaiseNoMemory() const;

@@ -19,6 +19,7 @@
 
 #include "dari/base/strings.h"
 #include "dari/datatable/datatable.h"
+#include "dari/datatable/internal/table_import.h"
 #include "dari/datatable/internal/table_text.h"
 #include "dari/vector/internal/persist_io.h"
 
@@ -434,36 +435,51 @@ int TDataTable::ImportCSVText(std::string_view Text, TCSVDelimiters Delimiter, b
     return fail(csvTooLarge, reader.Line(), 1, "not enough memory for the table");
   }
 
-  // Commit: the size first (which leaves the table as it was when memory runs
-  // out), then everything else without events, then the events once.
+  detail::TImportedTable imported;
+  imported.Cols = nc;
+  imported.Rows = nr;
+  imported.Comment = std::move(comment);
+  imported.ColNames = std::move(colNames);
+  imported.RowNames = std::move(rowNames);
+  imported.Values = std::move(values);
+  imported.States = std::move(states);
   try {
-    Resize(nc, nr);
+    CommitImport(imported);
   } catch (const DARIError& e) {
     return fail(csvTooLarge, 0, 0, e.what());
   }
-  FComment = RemoveControlChars(comment);
-  std::fill(FColAtt.begin(), FColAtt.end(), 0);
-  std::fill(FRowAtt.begin(), FRowAtt.end(), 0);
-  for (int c = 1; c <= nc; ++c) {
-    FColName[static_cast<size_t>(c - 1)] =
-        colNames.empty() ? "C-" + std::to_string(c) : detail::CutText(colNames[static_cast<size_t>(c - 1)], 50);
-    TVTypeSpec& vt = FVType[static_cast<size_t>(c - 1)];
-    vt.MScaleType = stInterval;
-    for (TNominalIDStr& id : vt.IDs) id.clear();
-    const std::vector<double>& v = values[static_cast<size_t>(c - 1)];
-    std::copy(v.begin(), v.end(), NumericData->ColPtr(c));
-    const std::vector<uint8_t>& s = states[static_cast<size_t>(c - 1)];
-    std::copy(s.begin(), s.end(), StateColumn(c));
+  return csvOK;
+}
+
+void TDataTable::CommitImport(detail::TImportedTable& T) {
+  // The size first (which leaves the table as it was when memory runs out),
+  // then everything else without events, then the events once.
+  Resize(T.Cols, T.Rows);
+  FComment = RemoveControlChars(T.Comment);
+  for (int c = 1; c <= T.Cols; ++c) {
+    const size_t ci = static_cast<size_t>(c - 1);
+    FColName[ci] = T.ColNames.empty() ? "C-" + std::to_string(c) : detail::CutText(T.ColNames[ci], 50);
+    FColAtt[ci] = T.ColAttribs.empty() ? 0 : T.ColAttribs[ci];
+    TVTypeSpec& vt = FVType[ci];
+    if (T.VTypes.empty()) {
+      vt.MScaleType = stInterval;
+      for (TNominalIDStr& id : vt.IDs) id.clear();
+    } else {
+      vt = std::move(T.VTypes[ci]);
+    }
+    std::copy(T.Values[ci].begin(), T.Values[ci].end(), NumericData->ColPtr(c));
+    std::copy(T.States[ci].begin(), T.States[ci].end(), StateColumn(c));
   }
-  for (int r = 1; r <= nr; ++r)
-    FRowName[static_cast<size_t>(r - 1)] =
-        rowNames.empty() ? "R-" + std::to_string(r) : detail::CutText(rowNames[static_cast<size_t>(r - 1)], 50);
+  for (int r = 1; r <= T.Rows; ++r) {
+    const size_t ri = static_cast<size_t>(r - 1);
+    FRowName[ri] = T.RowNames.empty() ? "R-" + std::to_string(r) : detail::CutText(T.RowNames[ri], 50);
+    FRowAtt[ri] = T.RowAttribs.empty() ? 0 : T.RowAttribs[ri];
+  }
   NumericData->Changed();
   ChangedNames();
   ChangedAttrib();
   ChangedCellStates();
   ChangedSetup();
-  return csvOK;
 }
 
 }  // namespace dari
