@@ -362,7 +362,7 @@ class TDataTable : public TComponent {
   // 0) and raises OnResize (when the size changes), OnChange, OnChangeNames,
   // OnChangeAttrib, OnChangeCellState and OnChangeSetup. Returns csvOK or one of
   // the negative csv... codes; on failure the table is left exactly as it was.
-  // csvUnknown takes the most frequent of tab, semicolon, comma and colon
+  // csvUnknown (or any value beyond it) takes the most frequent of tab, semicolon, comma and colon
   // outside quotes in the first record (comma when none occurs).
   int ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
                     bool IncludeRowHeaders);

@@ -30,7 +30,7 @@ namespace {
 constexpr uint8_t kMissingState = 3;  // bit 1 "no usable number" and bit 2 "empty"
 
 char DelimiterChar(TCSVDelimiters Delimiter) {
-  return Delimiter == csvUnknown ? ',' : CSVDelimiters[Delimiter];
+  return Delimiter >= csvUnknown ? ',' : CSVDelimiters[Delimiter];
 }
 
 // Appends Text as one cell, quoted when a reader would otherwise split it or
@@ -352,7 +352,7 @@ int TDataTable::ImportCSVText(std::string_view Text, TCSVDelimiters Delimiter, b
     Report = {Code, Line, Column, std::move(Message)};
     return Code;
   };
-  const char d = Delimiter == csvUnknown ? DetectDelimiter(Text) : CSVDelimiters[Delimiter];
+  const char d = Delimiter >= csvUnknown ? DetectDelimiter(Text) : CSVDelimiters[Delimiter];
   TCSVReader reader(Text, d);
 
   std::string comment;

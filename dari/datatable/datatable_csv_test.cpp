@@ -78,6 +78,7 @@ TEST(TableCSVImport, DelimitersAndHeaderChoices) {
       {"a,b\n1,2\n3,4\n", csvComma, true, false, 2, 2, "a", 4},
       {"a\tb\n1\t2\n", csvTab, true, false, 2, 1, "a", 2},
       {"a\tb\n1\t2\n", csvUnknown, true, false, 2, 1, "a", 2},
+      {"a;b\n1;2\n", static_cast<TCSVDelimiters>(9), true, false, 2, 1, "a", 2},  // out of range: detected
       {"x:y\n5:6", csvColon, true, false, 2, 1, "x", 6},
       {"1;2;3\n4;5;6\n", csvSemicolon, false, false, 3, 2, "C-1", 6},
       {"r1,1,2\nr2,3,4\n", csvComma, false, true, 2, 2, "C-1", 4},
