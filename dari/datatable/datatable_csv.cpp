@@ -109,10 +109,11 @@ class TCSVReader {
     return l;
   }
   char Peek() const { return AtEnd() ? '\0' : t[pos]; }
-  // True for a line holding nothing but blanks and tabs.
+  // True for a line holding nothing but blanks and tabs (blanks only when the
+  // delimiter is the tab: a line of tabs is a record of empty cells).
   bool BlankLineAhead() const {
     size_t p = pos;
-    while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
+    while (p < t.size() && (t[p] == ' ' || (t[p] == '\t' && d != '\t'))) ++p;
     return p >= t.size() || t[p] == '\n' || t[p] == '\r';
   }
 

@@ -84,6 +84,7 @@ TEST(TableCSVImport, DelimitersAndHeaderChoices) {
       {"r1,1,2\nr2,3,4\n", csvComma, false, true, 2, 2, "C-1", 4},
       {"# measured 2024\n# by hand\nid,v\nA,1e-3\n", csvUnknown, true, true, 1, 1, "v", 1e-3},
       {"\"a\"\"b\",\"two\nlines\"\r1,2\r", csvComma, true, false, 2, 1, "a\"b", 2},
+      {"a\tb\n\t\n5\t6\n", csvTab, true, false, 2, 2, "a", 6},  // a line of tabs is a record of missing cells
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -100,6 +101,8 @@ TEST(TableCSVImport, DelimitersAndHeaderChoices) {
   ASSERT_EQ(t.ImportCSVText("# measured 2024\n# by hand\nid,v\nA,1\n", csvComma, true, true, report), csvOK);
   EXPECT_EQ(t.Comment(), "measured 2024 by hand");
   EXPECT_EQ(t.RowName(1), "A");
+  ASSERT_EQ(t.ImportCSVText("a\tb\n\t\n", csvTab, true, false, report), csvOK);
+  EXPECT_EQ(t.CellState(2, 1), 3);
   ASSERT_EQ(t.ImportCSVText("\"a\"\"b\",\"two\nlines\"\r1,2\r", csvComma, true, false, report), csvOK);
   EXPECT_EQ(t.ColName(2), "two\nlines");
 }
