@@ -12,6 +12,7 @@
 
 #include "dari/base/bitfield.h"
 #include "dari/base/colors.h"
+#include "dari/base/asc_header.h"
 #include "dari/base/constants.h"
 #include "dari/base/crc32.h"
 #include "dari/base/error.h"

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,9 +23,14 @@
 #include "dari/datatable/datatable_error.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/component.h"
+#include "dari/platform/streams.h"
 #include "dari/vector/vector.h"
 
 namespace dari {
+
+namespace detail {
+struct TImportedTable;
+}
 
 // Measurement scale of a column; the numeric order is the measurement level
 // (higher = richer scale).
@@ -49,6 +55,47 @@ struct TVTypeSpec {
   TMScaleType MScaleType = stInterval;
   std::array<TNominalIDStr, NrOfNominalIDs> IDs;
 };
+
+// Delimiters of the delimiter-separated text form (CSV). csvUnknown asks the
+// import to detect the delimiter from the first record.
+enum TCSVDelimiters : uint8_t { csvComma, csvColon, csvSemicolon, csvTab, csvUnknown };
+
+// The delimiter character of each TCSVDelimiters value ('\0' for csvUnknown).
+inline constexpr std::array<char, 5> CSVDelimiters = {',', ':', ';', '\t', '\0'};
+
+// Where and why a text import failed: Code is the import's result (0 when it
+// succeeded), Line and Column the 1-based position in the text (Column counts
+// bytes; both 0 when the failure has no position, such as an unreadable file).
+struct TTextImportReport {
+  int Code = 0;
+  int Line = 0;
+  int Column = 0;
+  std::string Message;
+};
+
+// Results of the CSV import.
+inline constexpr int csvOK = 0;
+inline constexpr int csvCannotRead = -1;       // the file cannot be opened or read
+inline constexpr int csvBadQuotes = -2;        // a quoted cell is not closed, or text follows its closing quote
+inline constexpr int csvBadNumber = -3;        // a cell is neither a number nor a missing-value marker
+inline constexpr int csvTooManyCells = -4;     // a record holds more cells than the header (first record)
+inline constexpr int csvNoData = -5;           // no record (or, with column headers, no header record)
+inline constexpr int csvTooLarge = -6;         // more than 2^31 - 1 rows or columns, or no memory for them
+
+// A source of text, such as a user interface's clipboard: the table's imports
+// read from it through this interface.
+class TClipboard {
+ public:
+  virtual ~TClipboard() = default;
+  // The text the source holds now (empty when it holds none).
+  virtual std::string AsText() const = 0;
+};
+
+// Results of the table's ASC import besides those of ReadHeaderOfASC.
+inline constexpr int ascBadRowAttribute = -5;  // a row attribute is not an integer in the int32 range
+inline constexpr int ascBadValue = -6;         // a value is not a number (or the text ends early)
+inline constexpr int ascUnknownForm = -7;      // the header's fourth flag is set
+inline constexpr int ascTooLarge = -9;         // the block does not fit at the position, or no memory
 
 // Raised after the dimensions of a table changed.
 using TDataTableResizeEvent =
@@ -264,6 +311,135 @@ class TDataTable : public TComponent {
   int MaxColNameLength() const;
   int MaxRowNameLength() const;
 
+  // Tags of the table's XML form, in this order; TDTxmlTagTexts holds their
+  // texts. Declared in the class because the matrices and the Kohonen map have
+  // tags of the same names.
+  enum TDTxmlTags : uint8_t {
+    xmlDataTableId, xmlDataTableEndId, xmlComment, xmlSize, xmlColNames, xmlRowNames, xmlColAttrib,
+    xmlRowAttrib, xmlColId, xmlRowId, xmlDataCells, xmlCellID, xmlVarType, xmlVarIdentifier, xmlInvalid
+  };
+  static constexpr std::array<std::string_view, 15> TDTxmlTagTexts = {
+      "datatable", "/datatable", "comment", "size", "colnames", "rownames", "colattrib", "rowattrib",
+      "col",       "row",        "datacells", "cell", "vardef", "idf",      "invalid"};
+
+  // ---- Delimiter-separated text (datatable_csv.cpp; the form is in docs/formats.md) ----
+
+  // Writes the table as delimiter-separated text: optionally a comment line
+  // ("# " and the comment), optionally a header record of the column names
+  // (its first cell empty when row names follow, then "attribute" when row
+  // attributes follow), then one record per row: optionally the row name and
+  // the row attribute, then the cells. A cell whose state marks it empty or
+  // not a number is written as an empty cell; values are written with "." as
+  // decimal separator, Precision significant digits (1..17; any other value
+  // gives the shortest text that reads back exactly). Texts holding the
+  // delimiter, a double quote, a line break or leading or trailing blanks are
+  // enclosed in double quotes with inner quotes doubled. Records end in CR LF.
+  // csvUnknown writes with commas. The result is empty on success, else the
+  // message of the failure (the file could not be created or written).
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders) const;
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes) const;
+  std::string ExportAsCSV(const std::string& FName, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes, bool IncludeComment) const;
+  // The same text, returned instead of written.
+  std::string CSVText(int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                      bool IncludeRowAttributes, bool IncludeComment) const;
+  // Writes CSVText to an open stream; the result as for the file form.
+  std::string ExportAsCSV(std::ostream& Out, int Precision, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                          bool IncludeRowHeaders, bool IncludeRowAttributes, bool IncludeComment) const;
+
+  // Reads delimiter-separated text (UTF-8, an initial byte-order mark skipped;
+  // records end in LF, CR LF or CR; quoted cells may hold delimiters, doubled
+  // quotes and line breaks). Lines starting with "#" before the first record
+  // form the comment. With IncludeColHeaders the first record names the
+  // columns (its first cell is skipped when IncludeRowHeaders); without it the
+  // columns are C-1, C-2 ... With IncludeRowHeaders each record starts with
+  // the row name. Blank lines are skipped. Numbers are read with "." as decimal
+  // separator whatever the locale; a cell that is empty, blank, "NA", "N/A",
+  // "#N/A" or "NaN" (any case) is missing: value 0 with state 3 (not a number,
+  // empty). A record shorter than the header has missing cells at its end.
+  // The table takes the size of the text (every column stInterval, attributes
+  // 0) and raises OnResize (when the size changes), OnChange, OnChangeNames,
+  // OnChangeAttrib, OnChangeCellState and OnChangeSetup. Returns csvOK or one of
+  // the negative csv... codes; on failure the table is left exactly as it was.
+  // csvUnknown (or any value beyond it) takes the most frequent of tab, semicolon, comma and colon
+  // outside quotes in the first record (comma when none occurs).
+  int ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                    bool IncludeRowHeaders);
+  // The same, reporting the line and column of the failure in Report.
+  int ImportFromCSV(const std::string& FName, TCSVDelimiters Delimiter, bool IncludeColHeaders,
+                    bool IncludeRowHeaders, TTextImportReport& Report);
+  // The same from text in memory, and from the rest of an open stream.
+  int ImportCSVText(std::string_view Text, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                    TTextImportReport& Report);
+  int ImportFromCSV(std::istream& In, TCSVDelimiters Delimiter, bool IncludeColHeaders, bool IncludeRowHeaders,
+                    TTextImportReport& Report);
+
+  // ---- ASC text (datatable_asc.cpp; the form is in docs/formats.md) ----
+
+  // Writes the table in the ASC form: comment, column count, row count, the
+  // flags "TRUE TRUE TRUE" (row attributes, column names, row names), the
+  // quoted column names, then per row the attribute, the quoted name and the
+  // values (Precision significant digits, 1..17, else the shortest exact
+  // text; "NA" for a cell that is empty or not a number). Double quotes inside
+  // names are written as "'". The result is empty on success, else the message
+  // of the failure.
+  std::string ExportAsASC(const std::string& FName, int Precision) const;
+  std::string ExportAsASC(TStream& OutStream, int Precision) const;
+  void ExportAsASC(std::ostream& Out, int Precision) const;
+  std::string ASCText(int Precision) const;
+
+  // Replaces the table by the contents of an ASC text (any column and row
+  // count; names and row attributes as the header's flags say; "NA" or "NaN"
+  // cells are missing: value 0, state 3). Returns 0, ascBadRowAttribute,
+  // ascBadValue, ascUnknownForm, ascTooLarge or a code of ReadHeaderOfASC; on
+  // failure the table is unchanged. Events as ImportFromCSV.
+  int ImportASC(const std::string& FName);
+  int ImportASC(TStream& InStream);
+  int ImportASC(const TClipboard& ClipBd);
+  int ImportASCText(std::string_view Text);
+
+  // Pastes the block of an ASC text into the table with its first cell at
+  // (PosX, PosY) (values below 1 taken as 1), enlarging the table when the
+  // block reaches beyond it. Values and states of the covered cells are
+  // replaced; with ReplaceIDs the names (and row attributes) the text carries
+  // replace those of the covered columns and rows. Codes as ImportASC; on
+  // failure the table is unchanged. Raises OnResize when the table grew, then
+  // OnChange, OnChangeCellState and, with ReplaceIDs, OnChangeNames and
+  // OnChangeAttrib.
+  int ReadFromASC(const std::string& FName, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASC(TStream& InStream, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASC(const TClipboard& ClipBd, int PosX, int PosY, bool ReplaceIDs);
+  int ReadFromASCText(std::string_view Text, int PosX, int PosY, bool ReplaceIDs);
+
+  // ---- XML (datatable_xml.cpp; the form is in docs/formats.md) ----
+
+  // Write the whole table (comment, size, names, attributes, scale types and
+  // identifiers, every cell with its state) as one <datatable id="DataID">
+  // element, after an XML declaration when CreateHeader. Values are written
+  // with Precision significant digits (1..17), otherwise as the shortest text
+  // that reads back exactly. SaveAsXMLFile writes the declaration and raises
+  // DARIDataTableError "Component "<Name>": cannot write XML file "<FName>""
+  // when the file cannot be written; stream write failures raise EStreamError.
+  void SaveAsXMLFile(const std::string& FName, int Precision, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, int Precision, const std::string& DataID) const;
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, int Precision, const std::string& DataID) const;
+  std::string XMLText(bool CreateHeader, int Precision, const std::string& DataID) const;
+
+  // Read the first <datatable> element whose id is DataID (any when DataID is
+  // empty) and make the table its copy, with the events of ImportFromCSV. False,
+  // the table unchanged and no event, for a missing or malformed element, a
+  // size that is negative or larger than the element could describe, an index
+  // outside the size, a value that is not a number, a state beyond 255 or an
+  // unknown scale type. ReadFromXMLString starts at byte StartAt (0-based) of
+  // InString and sets StartAt after the element and its line end on success. The stream reader
+  // leaves the stream after the element (at its start on failure); the
+  // open-file reader reads lines up to the one that closes the element.
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromXMLString(const std::string& InString, int& StartAt, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
   // ---- Statistics over cells (datatable_stats.cpp) ----
   // Every ranged member normalises its column and row range first (0, 0 is the
   // whole extent). Cells are visited column by column, rows ascending. Number
@@ -534,6 +710,10 @@ class TDataTable : public TComponent {
   // ResizeMatrix, NumericData too); everything new is allocated before anything
   // is replaced, so a failure leaves the table as it was. No event.
   void ResizeArrays(int Nc, int Nr, bool ResizeMatrix);
+  // Makes the table the imported one (size, names, attributes, values,
+  // states, comment; every column stInterval) and raises the import's events.
+  // A memory failure while resizing leaves the table as it was.
+  void CommitImport(detail::TImportedTable& T);
   void WireMatrix();
   // Exchange of two rows (columns) by a name or attribute sort within the block.
   void SortExchangeRows(int i, int j, int LowCol, int HighCol);

@@ -5,14 +5,18 @@
 // so the winner search runs straight through the storage.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dari/base/types.h"
 #include "dari/matrix/mat3d.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/component.h"
+#include "dari/platform/streams.h"
 #include "dari/vector/vector.h"
 
 namespace dari {
@@ -120,6 +124,44 @@ class TKohonen : public TComponent {
   // cell is nearer (for example with NaN inputs). Missing inputs read 0; a null
   // InData only sets Distance.
   void ApplyIt(const TVector* InData, int& BestIx, int& BestIy, double& Distance) const;
+
+  // ---- XML persistence (kohonen_xml.cpp; the form is in docs/formats.md) ----
+
+  // Tags of the XML form, in this order; TKohonenXMLTagTexts holds their texts.
+  // Declared in the class because the matrices and the data table have tags of
+  // the same names.
+  enum TKohonenXMLTag : uint8_t {
+    xmlSizeX, xmlSizeY, xmlComment, xmlNrInsens, xmlMaxNeighb, xmlMaxSteps, xmlMaxAlpha, xmlCurStep,
+    xmlCyclic, xmlCell, xmlMeanStdDev, xmlEndKohonen, xmlInvalid
+  };
+  static constexpr std::array<std::string_view, 13> TKohonenXMLTagTexts = {
+      "sizex",       "sizey",  "comment", "nrinsens",   "maxneighb", "maxsteps",  "maxalpha",
+      "currentstep", "cyclic", "cell",    "meanstddev", "/kohonen",  "invalidtag"};
+
+  // Write the map (sizes, comment, training parameters, current step, cyclic
+  // flag as "FALSE"/"TRUE", the scaling vectors and every cell's stored
+  // weights) as one <kohonen id="DataID"> element, after an XML declaration
+  // when CreateHeader. SaveAsXMLFile writes the declaration and raises
+  // DARIError "Component "<Name>": cannot write XML file "<FName>"" when the
+  // file cannot be written; a stream write failure raises EStreamError.
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+  // Read the first <kohonen> element whose id is DataID (any when DataID is
+  // empty). True on success: sizes, parameters, comment, scaling vectors and
+  // weights are replaced (the training matrix keeps its rows and gets zero
+  // columns of the new input count when that count changed). False, the map
+  // unchanged, for a missing or malformed element, a size below 1, a size
+  // product beyond what the element's length can list, a value that is not a
+  // number, a cell or input outside the sizes, or an unreadable source. The
+  // stream is left after the element on success; the open file after the line
+  // that closes it.
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+  // The same on text in memory (the first matching element).
+  bool ReadFromXMLText(std::string_view Text, const std::string& DataID);
+  std::string XMLText(bool CreateHeader, const std::string& DataID) const;
 
   // Column means and standard deviations of the training data, one element per
   // input; zeros until StandardizeData.

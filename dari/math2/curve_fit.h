@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "dari/base/types.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/component.h"
 #include "dari/platform/extended.h"
@@ -232,6 +233,30 @@ class TCurveFit : public TComponent {
   double SpearmanRankCorr() const;
   double GetSpearman() const { return SpearmanRankCorr(); }
 
+  // ---- Curve data exchange (curve_fit_asc.cpp; the form is in docs/formats.md) ----
+
+  // Writes the pairs as an ASC file (lines end in CR LF): the comment (CR and LF
+  // replaced by blanks; when empty "Exported by VOK TCurveFit component: " and
+  // FName), "2\t;nr. of columns", "<N>\t;nr. of rows", "FALSE TRUE FALSE\t;row
+  // attributes, column names, row names", "x   y", then one line per pair: x, TAB,
+  // y, each strff(v, 1, Precision). The result is empty on success, or the
+  // message of the failure to create the file (nothing raised then); a write
+  // or close failure after creation raises EStreamError.
+  std::string ExportAsASC(const std::string& FName, const std::string& Comment, int Precision) const;
+
+  // Reads the pairs of an ASC file (header by ReadHeaderOfASC; names, which may
+  // be quoted, through ParseQuotedName; per row an optional attribute number,
+  // an optional name, then the column values, the first two taken as x and y).
+  // Returns 0 on success, -5 when a row attribute cannot be read, -6 when a
+  // value cannot be read (numbers use "." whatever the locale), -7 when the
+  // header's fourth flag is set, or the negative code of ReadHeaderOfASC.
+  // Raises DARIMath2Error "TCurveFit.ImportASC: number of columns must be 2 (is
+  // actually <n>)." for another column count. On success the accumulator holds
+  // exactly the imported pairs with fresh sums, as if Init and EnterStatValue
+  // had been called for each; on failure the pairs and sums are unchanged. The
+  // cached spline and rank results are invalidated in every case.
+  int ImportASC(const std::string& FName);
+
  private:
   void UpdateSums(double x, double y, bool Add);
   void InvalidateCaches();
@@ -241,6 +266,8 @@ class TCurveFit : public TComponent {
 
   TCurveFitSums FSums;
   int FNumData = 0;
+  TQuotedStrState FVNState = qsIdle;  // state and text of the last name ImportASC parsed
+  std::string FVNName;
   double FMinX = 0, FMaxX = 0, FMinY = 0, FMaxY = 0;
   bool FNatural1 = true, FNaturalN = true;
   double FY1Dash = 0, FYNDash = 0;
