@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dari/dari.h"
+#include "dari/matrix/int_matrix.h"
 #include "fuzz_support.h"
 
 namespace {
