@@ -37,6 +37,7 @@
 
 #include "dari/sline/sline.h"
 
+#include "dari/matrix/int_matrix.h"
 #include "dari/matrix/mat3d.h"
 #include "dari/matrix/mat4d.h"
 #include "dari/matrix/matrix.h"
@@ -60,11 +61,11 @@
 #include "dari/math2/pseudo_inverse.h"
 #include "dari/math2/smoothing.h"
 
+#include "dari/math2/polygons.h"
 #include "dari/statis_tests/cross_validator.h"
 #include "dari/statis_tests/outlier_normality.h"
 #include "dari/statis_tests/rand_gen.h"
 #include "dari/statis_tests/rank_runs_anova.h"
-#include "dari/math2/polygons.h"
 
 #include "dari/fourier/fourier.h"
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -206,6 +207,65 @@ class TIntMatrix : public detail::TMatrixBase<int32_t> {
   void ExchangeColumns(int c1, int c2);
   void ExchangeRows(int r1, int r2);
   void EdgeVector(TOrientation Orient, TEdgeOp EdgeOp, TVector* DestVec) const;
+
+  // ---- Persistence (int_matrix_io.cpp; the forms are in docs/formats.md) ----
+  // The text, binary and XML forms are those of TMatrix with int32 values (the
+  // binary element code 2, decimal integer texts), with the same contracts;
+  // they are dense-mode members and raise the sparse-mode error above. Loaders
+  // read into scratch storage and leave the matrix unchanged when they fail;
+  // values that are not integers within 32 bits make a text or XML input fail.
+  // A sparse matrix is kept with StoreSparseMat / LoadSparseMat.
+
+  // Text form: index line "LoC LoR HiC HiR", then one line per row of the block.
+  bool StoreOnFile(int LoC, int LoR, int HiC, int HiR, const std::string& FileName) const;
+  // Reads the text form into the cells it names (a token that is not a number
+  // leaves its cell). With AdjustMatrixSize the matrix is resized to HiC x HiR
+  // first, else it must reach them. False, unchanged, for an unreadable file, a
+  // bad index line, a matrix too small, a value that is not a 32-bit integer,
+  // or a file that ends early.
+  bool LoadFromFile(const std::string& FileName, bool AdjustMatrixSize);
+  // Binary form of the block (ranges made valid) with DataID. A null memory
+  // stream is created and handed back; a null file stream writes nothing.
+  void SaveToStream(TMemoryStream*& OutStream, int LoC, int LoR, int HiC, int HiR) const;
+  void SaveToStream(TFileStream* OutStream, int LoC, int LoR, int HiC, int HiR) const;
+  // One binary form at the stream position: with AdjustMatrixSize the matrix
+  // takes its size, else the cells go to the top left block of a matrix large
+  // enough. False, unchanged, for a null stream, a bad header, another element
+  // type (a double matrix) or rank, a matrix too small, a short stream.
+  bool LoadFromStream(TMemoryStream* InStream, bool AdjustMatrixSize);
+  bool LoadFromStream(TFileStream* InStream, bool AdjustMatrixSize);
+  // The whole matrix in binary form; DARIMatrixError "Component "<Name>":
+  // cannot write binary file "<FName>"" when it cannot be written.
+  void SaveBinary(const std::string& FName) const;
+  // Size, values and DataID from the file; DARIMatrixError "Component
+  // "<Name>": cannot load binary file "<FName>"" (unchanged) when it is not a
+  // valid binary integer matrix.
+  void LoadBinary(const std::string& FName);
+  // Sizes and DataID of a binary integer matrix file; false when not valid.
+  bool ReadBinaryHeader(const std::string& FName, int& NrColumns, int& NrRows, std::string& DataID) const;
+  // XML form: as TMatrix, the cell texts decimal integers.
+  void WriteToOpenXMLFile(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteToXMLStream(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  // DARIMatrixError "Component "<Name>": cannot write XML file "<FName>"" on failure.
+  void SaveAsXMLFile(const std::string& FName, const std::string& DataID) const;
+  // The first matrix element with id DataID (any when empty): size, values, id;
+  // unlisted cells 0. False, unchanged, when there is none or it is malformed.
+  // The stream is left after the element on success, where it was on failure.
+  bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
+  bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  bool LoadFromXMLFile(const std::string& FName, const std::string& DataID);
+
+  // Sparse form (both modes): sizes, growth step, DataID and the stored
+  // entries in (column, row) order; a dense matrix writes its non-zero cells.
+  // False when the file cannot be created, written or closed.
+  bool StoreSparseMat(const std::string& FileName) const;
+  // Reads the sparse form: the matrix becomes sparse with the file's sizes,
+  // step, DataID and entries (capacity = entry count, bounds from the
+  // entries); one OnChange. False, unchanged, for an unreadable file, a wrong
+  // magic, version or element code, a size or step out of range, a length that
+  // does not match the entry count, an index below 1, or entries out of order
+  // or repeated.
+  bool LoadSparseMat(const std::string& FileName);
 
  private:
   int32_t SparseGet(int Nc, int Nr) const;

@@ -386,13 +386,6 @@ class TMatrix : public detail::TMatrixBase<double> {
   void AssignTo(TPersistent* Dest) const override;
 
  private:
-  // Persistence helpers (matrix_io.cpp): take a scratch block as the storage
-  // (swapped in, Nc x Nr values column by column) with its id, then OnChange.
-  void AdoptBlock(std::vector<double>& Block, int Nc, int Nr, const std::string& ID);
-  bool LoadStreamCore(TStream* InStream, bool AdjustMatrixSize);
-  std::string XmlText(bool CreateHeader, const std::string& DataID) const;
-  bool ReadXmlText(std::string_view Text, const std::string& DataID, size_t& End);
-
   int FPrecis[2] = {15, -1};
   TOnCalcDistanceEvent FOnCalcDist;
 };

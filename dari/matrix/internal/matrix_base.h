@@ -18,13 +18,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dari/base/types.h"
 #include "dari/matrix/matrix_error.h"
 #include "dari/platform/component.h"
+#include "dari/platform/streams.h"
 
 namespace dari::detail {
 
@@ -164,6 +167,31 @@ class TMatrixBase : public TComponent {
                      int DestCol, int DestRow);
 
   [[noreturn]] void RaiseNoMemory() const { RaiseMatrixNoMemory(Name()); }
+
+  // ---- Persistence cores (matrix_io.cpp), one per operation for both element
+  // types; the public members of TMatrix and TIntMatrix forward to them. The
+  // forms are in docs/formats.md. Loaders read into scratch storage and change
+  // the matrix only when the whole input was good. ----
+
+  // Takes a scratch block as the storage (swapped in, Nc x Nr values column by
+  // column) with its id, then OnChange.
+  void AdoptBlock(std::vector<T>& Block, int Nc, int Nr, const std::string& ID);
+  bool StoreTextCore(int LoC, int LoR, int HiC, int HiR, const std::string& FileName) const;
+  bool LoadTextCore(const std::string& FileName, bool AdjustMatrixSize);
+  // Binary form of the block (ranges made valid) to Stream.
+  void WriteBinaryCore(TStream& Stream, int LoC, int LoR, int HiC, int HiR) const;
+  bool LoadStreamCore(TStream* InStream, bool AdjustMatrixSize);
+  void SaveBinaryCore(const std::string& FName) const;
+  void LoadBinaryCore(const std::string& FName);
+  bool ReadBinaryHeaderCore(const std::string& FName, int& NrColumns, int& NrRows, std::string& DataID) const;
+  std::string XmlText(bool CreateHeader, const std::string& DataID) const;
+  bool ReadXmlText(std::string_view Text, const std::string& DataID, size_t& End);
+  void WriteXmlToFileCore(std::ostream& OutFile, bool CreateHeader, const std::string& DataID) const;
+  void WriteXmlToStreamCore(TStream* OutStream, bool CreateHeader, const std::string& DataID) const;
+  void SaveAsXmlCore(const std::string& FName, const std::string& DataID) const;
+  bool ReadXmlStreamCore(TStream* InStream, const std::string& DataID);
+  bool ReadXmlOpenFileCore(std::istream& InFile, const std::string& DataID);
+  bool LoadXmlFileCore(const std::string& FName, const std::string& DataID);
 
   int FNCol = 1;
   int FNRow = 1;

@@ -302,10 +302,11 @@ bool ParseSize(std::string_view Text, int& Size) {
   return true;
 }
 
-bool AllocScratch(std::vector<double>& Block, uint64_t Count) {
-  if (!BlockFits(Count, sizeof(double))) return false;
+template <class T>
+bool AllocScratch(std::vector<T>& Block, uint64_t Count) {
+  if (!BlockFits(Count, sizeof(T))) return false;
   try {
-    Block.assign(static_cast<size_t>(Count), 0.0);
+    Block.assign(static_cast<size_t>(Count), T{});
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
@@ -316,8 +317,9 @@ bool AllocScratch(std::vector<double>& Block, uint64_t Count) {
 
 }  // namespace
 
+template <class T>
 bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array<int, 4>& Ext, std::string& ID,
-                   std::vector<double>& Values) {
+                   std::vector<T>& Values) {
   static constexpr const char* kAttr[4] = {"c", "r", "l", "t"};
   size_t pos = 0;
   TXmlItem item;
@@ -360,7 +362,7 @@ bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array
       // Row fastest, then column, layer, time slot.
       const size_t index = ((static_cast<size_t>(ix[3] - 1) * nl + static_cast<size_t>(ix[2] - 1)) * nc +
                static_cast<size_t>(ix[0] - 1)) * nr + static_cast<size_t>(ix[1] - 1);
-      double v = 0;
+      T v{};
       if (!ParseValue(Trimmed(item.Content), v)) return false;
       Values[index] = v;
       continue;
@@ -370,6 +372,11 @@ bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array
   }
   return false;
 }
+
+template bool ParseXmlArray<double>(std::string_view, int, int, std::array<int, 4>&, std::string&,
+                                    std::vector<double>&);
+template bool ParseXmlArray<int32_t>(std::string_view, int, int, std::array<int, 4>&, std::string&,
+                                     std::vector<int32_t>&);
 
 bool ReadStreamRest(TStream& Stream, std::string& Text) {
   const int64_t rest = RemainingBytes(Stream);

@@ -114,8 +114,10 @@ std::string XmlArrayText(bool CreateHeader, const std::string& DataID, int Rank,
 // cells 0. False for a malformed element, a size of another rank, a missing
 // size, a cell outside the sizes or without a number, an empty shape that is
 // too large, or more cells than the element could list (length / 16).
+// Values of an integer array must be decimal integers within 32 bits.
+template <class T>
 bool ParseXmlArray(std::string_view Element, int Rank, int MinExtent, std::array<int, 4>& Ext, std::string& ID,
-                   std::vector<double>& Values);
+                   std::vector<T>& Values);
 
 // Reads the rest of a stream as text (false when it cannot be had), and the
 // lines of an open file up to the one that closes the wanted matrix element.
