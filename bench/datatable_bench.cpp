@@ -1,10 +1,14 @@
 // TDataTable on 100 columns x 10 000 rows: resizing, copying a whole table and
 // the two checksums, each against a plain baseline on the same bytes (allocating
-// and zeroing, memcpy, a one-register CRC-32 loop).
+// and zeroing, memcpy, a one-register CRC-32 loop). Sorting the rows of a
+// 100 000 x 10 table by one column against sorting the bare TMatrix, and the
+// mean and variance of the marked cells of a 4000 x 4000 table against
+// TMatrix::MeanVar over the same range.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,115 @@ void BM_TableCRCofNamesAndAttributes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableCRCofNamesAndAttributes)->Unit(benchmark::kMillisecond);
+
+// ---- Sorting rows by a key column ----
+
+constexpr int kSortCols = 10;
+constexpr int kSortRows = 100'000;
+
+// The same pseudo-random values for every sort benchmark, column by column.
+const std::vector<double>& SortInput() {
+  static const std::vector<double> values = [] {
+    std::vector<double> v(static_cast<size_t>(kSortCols) * kSortRows);
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (double& x : v) x = u(gen);
+    return v;
+  }();
+  return values;
+}
+
+void LoadSortInput(dari::TMatrix& m) {
+  const std::vector<double>& v = SortInput();
+  for (int c = 1; c <= kSortCols; ++c)
+    std::memcpy(m.ColPtr(c), v.data() + static_cast<size_t>(c - 1) * kSortRows, kSortRows * sizeof(double));
+}
+
+// Baseline: the bare matrix sorted by column 1, every column moving.
+void BM_SortRowsByColumn_TMatrix(benchmark::State& state) {
+  dari::TMatrix m;
+  m.Resize(kSortCols, kSortRows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoadSortInput(m);
+    state.ResumeTiming();
+    m.SortRows(1, true, 0, 0, 0, 0);
+    benchmark::DoNotOptimize(m.ColPtr(1));
+  }
+}
+BENCHMARK(BM_SortRowsByColumn_TMatrix)->Unit(benchmark::kMillisecond);
+
+// The table: values, states, row names and attributes travel together.
+void SortTable(benchmark::State& state, bool watchExchanges) {
+  dari::TDataTable t;
+  t.Resize(kSortCols, kSortRows);
+  for (int c = 1; c <= kSortCols; ++c)
+    for (int r = 1; r <= kSortRows; r += 3) t.SetCellState(c, r, static_cast<uint8_t>(r));
+  for (int r = 1; r <= kSortRows; ++r) t.SetRowAttrib(r, r);
+  int64_t exchanges = 0;
+  if (watchExchanges) t.SetOnSortExchange([&](dari::TObject*, uint8_t, int, int, int, int) { ++exchanges; });
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoadSortInput(*t.NumericData);
+    state.ResumeTiming();
+    t.SortRows(1, true, 0, 0, 0, 0, true);
+    benchmark::DoNotOptimize(t.NumericData->ColPtr(1));
+  }
+  benchmark::DoNotOptimize(exchanges);
+}
+
+void BM_SortRowsByColumn_Dari(benchmark::State& state) {
+  SortTable(state, false);
+}
+BENCHMARK(BM_SortRowsByColumn_Dari)->Unit(benchmark::kMillisecond);
+
+// With an OnSortExchange handler every exchange is reported as it happens.
+void BM_SortRowsByColumn_DariReported(benchmark::State& state) {
+  SortTable(state, true);
+}
+BENCHMARK(BM_SortRowsByColumn_DariReported)->Unit(benchmark::kMillisecond);
+
+// ---- A statistic over marked cells ----
+
+constexpr int kStatSize = 4000;
+
+void FillStatValues(dari::TMatrix& m) {
+  m.Resize(kStatSize, kStatSize);
+  for (int c = 1; c <= kStatSize; ++c) {
+    double* x = m.ColPtr(c);
+    for (int r = 1; r <= kStatSize; ++r) x[r - 1] = (c % 17) * 0.25 + r * 1e-3;
+  }
+}
+
+// Baseline: the mean and variance of the whole range of a bare matrix.
+void BM_MeanVarRange_TMatrix(benchmark::State& state) {
+  dari::TMatrix m;
+  FillStatValues(m);
+  for (auto _ : state) {
+    double mean = 0, var = 0;
+    m.MeanVar(0, 0, 0, 0, mean, var);
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(var);
+  }
+}
+BENCHMARK(BM_MeanVarRange_TMatrix)->Unit(benchmark::kMillisecond);
+
+// The same statistic over the cells marked by 64 (every other cell, some of
+// them also empty) of a table of the same values.
+void BM_MeanVarRange_DariMarked(benchmark::State& state) {
+  dari::TDataTable t;
+  t.Resize(kStatSize, kStatSize);
+  FillStatValues(*t.NumericData);
+  for (int c = 1; c <= kStatSize; ++c)
+    for (int r = c % 2 + 1; r <= kStatSize; r += 2) t.SetCellState(c, r, r % 7 == 0 ? 64 + 2 : 64);
+  for (auto _ : state) {
+    double mean = 0, var = 0;
+    benchmark::DoNotOptimize(t.MeanVarOfMarkedCells(0, 0, 0, 0, 64, mean, var));
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(var);
+  }
+}
+BENCHMARK(BM_MeanVarRange_DariMarked)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

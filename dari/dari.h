@@ -48,12 +48,16 @@
 #include "dari/statis/distributions.h"
 #include "dari/statis/statis_error.h"
 
+#include "dari/math2/clustering.h"
 #include "dari/math2/covariance.h"
 #include "dari/math2/curve_fit.h"
 #include "dari/math2/eigen.h"
 #include "dari/math2/filters.h"
 #include "dari/math2/img_correlation.h"
+#include "dari/math2/linear_models.h"
 #include "dari/math2/math2_error.h"
+#include "dari/math2/nearest_neighbors.h"
+#include "dari/math2/pseudo_inverse.h"
 #include "dari/math2/smoothing.h"
 
 #include "dari/statis_tests/cross_validator.h"

@@ -10,6 +10,7 @@
 #include "dari/base/crc32.h"
 #include "dari/base/range.h"
 #include "dari/base/strings.h"
+#include "dari/datatable/internal/cells_view.h"
 #include "dari/datatable/internal/table_text.h"
 #include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
@@ -110,20 +111,6 @@ class TDataTable::TChangeEventsSuspended {
   TDataTable& t;
   bool all;
   TNotifyEvent change, setup, names, cellSt, attrib;
-};
-
-// Detaches NumericData's OnChange while the table resizes it and wires the
-// matrix's handlers back to the table when it goes out of scope, also on an
-// exception (both handlers, so a matrix that lost them gets them back).
-class TDataTable::TMatrixChangeDetached {
- public:
-  explicit TMatrixChangeDetached(TDataTable& Table) : t(Table) { t.NumericData->SetOnChange(nullptr); }
-  ~TMatrixChangeDetached() { t.WireMatrix(); }
-  TMatrixChangeDetached(const TMatrixChangeDetached&) = delete;
-  TMatrixChangeDetached& operator=(const TMatrixChangeDetached&) = delete;
-
- private:
-  TDataTable& t;
 };
 
 // ---- Construction ----
@@ -793,6 +780,9 @@ void TDataTable::ExchangeDuringSort(TObject* /*Sender*/, uint8_t Kind, int Ix1, 
       uint8_t* s1 = StateColumn(Ix1);
       uint8_t* s2 = StateColumn(Ix2);
       for (int r = std::max(First, 1); r <= std::min(Last, FNrOfRows); ++r) std::swap(s1[r - 1], s2[r - 1]);
+      // The key row of a table sort moves with the columns even outside the range.
+      if (ValidRow(FSortKeyRow) && (FSortKeyRow < First || FSortKeyRow > Last))
+        std::swap(s1[FSortKeyRow - 1], s2[FSortKeyRow - 1]);
     }
   } else if (ValidRow(Ix1) && ValidRow(Ix2) && Ix1 != Ix2) {
     const auto a = static_cast<size_t>(Ix1 - 1);
@@ -803,6 +793,9 @@ void TDataTable::ExchangeDuringSort(TObject* /*Sender*/, uint8_t Kind, int Ix1, 
     }
     for (int c = std::max(First, 1); c <= std::min(Last, FNrOfCols); ++c)
       std::swap(FCState[StateIndex(c, Ix1)], FCState[StateIndex(c, Ix2)]);
+    // The key column of a table sort moves with the rows even outside the range.
+    if (ValidCol(FSortKeyCol) && (FSortKeyCol < First || FSortKeyCol > Last))
+      std::swap(FCState[StateIndex(FSortKeyCol, Ix1)], FCState[StateIndex(FSortKeyCol, Ix2)]);
   }
   if (FOnSortExchange) FOnSortExchange(this, Kind, Ix1, Ix2, First, Last);
 }

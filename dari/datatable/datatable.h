@@ -24,6 +24,7 @@
 #include "dari/matrix/matrix.h"
 #include "dari/platform/component.h"
 #include "dari/platform/streams.h"
+#include "dari/vector/vector.h"
 
 namespace dari {
 
@@ -439,6 +440,203 @@ class TDataTable : public TComponent {
   bool ReadFromXMLStream(TStream* InStream, const std::string& DataID);
   bool ReadFromXMLString(const std::string& InString, int& StartAt, const std::string& DataID);
   bool ReadFromOpenXMLFile(std::istream& InFile, const std::string& DataID);
+  // ---- Statistics over cells (datatable_stats.cpp) ----
+  // Every ranged member normalises its column and row range first (0, 0 is the
+  // whole extent). Cells are visited column by column, rows ascending. Number
+  // cells have neither bit value 1 nor 2 in their state; NumCells are the number
+  // cells of numeric (stInterval, stRatio) columns; ValidCells the number cells
+  // of any column; a number cell is marked by a mask m when state AND m AND 252
+  // is not 0. Values are raw unless stated; sums run in double, in eight lanes
+  // per column position (the order of TMatrix::MeanVar). Counts beyond the int
+  // range are reported as INT_MAX.
+
+  int CountNumCells(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  int CountValidCells(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // Cells with bit value 2 (32), whatever their column.
+  int CountEmptyCells(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  int CountImputedCells(int LowCol, int LowRow, int HighCol, int HighRow) const;
+  // Sum of the NumCells; NumData their number.
+  double SumOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, int& NumData) const;
+  // Sum of the cells of numeric columns marked by CellState; NumData their number.
+  double SumOfMarkedCells(int LowCol, int LowRow, int HighCol, int HighRow, uint8_t CellState,
+                          int& NumData) const;
+  // Extremes of the NumCells (marked cells of any column; ValidCells with
+  // categorical values rounded): each strictly smaller (larger) value replaces
+  // the running one, which starts at uc_MaxReal (-uc_MaxReal), so no cell
+  // leaves these start values. Returns the number of cells.
+  int MinMaxOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Minimum,
+                       double& Maximum) const;
+  int MinMaxOfMarkedCells(int LowCol, int LowRow, int HighCol, int HighRow, uint8_t CellState,
+                          double& Minimum, double& Maximum) const;
+  int MinMaxOfValidCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Minimum,
+                         double& Maximum) const;
+  // Mean Sx/n (0 for no cell) and variance (Sxx - Sx^2/n)/(n - 1), which is 1
+  // for fewer than three cells, of the NumCells (of the marked cells of numeric
+  // columns). Returns n.
+  int MeanVarOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Mean,
+                        double& Variance) const;
+  int MeanVarOfMarkedCells(int LowCol, int LowRow, int HighCol, int HighRow, uint8_t CellState, double& Mean,
+                           double& Variance) const;
+  // exp(mean of ln x) over the positive NumCells, 0 when a cell holds 0 or no
+  // cell is selected; NumData the number of positive cells. A negative value
+  // raises DARIMatrixError "Component "<Name>": negative argument passed to
+  // GeometricMean".
+  double GeometricMeanOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, int& NumData) const;
+  // n / sum(1/x) over the NumCells, 0 for no cell; NumData = n. A value <= 0
+  // raises DARIMatrixError "Component "<Name>": negative or zero argument
+  // passed to HarmonicMean".
+  double HarmonicMeanOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, int& NumData) const;
+  // Percentile (prob in percent, clamped into 0..100) of the NumCells (marked
+  // cells of numeric columns): with the n values sorted, position
+  // (n - 1) prob / 100 interpolated between its neighbours; 0 for no value, the
+  // largest for prob 100. NumData = n. A buffer that cannot be had raises
+  // DARIMatrixError "Component "<Name>": not enough memory on heap".
+  double PercentileOfNumCells(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
+                              int& NumData) const;
+  double PercentileOfMarkedCells(double prob, int LowCol, int LowRow, int HighCol, int HighRow,
+                                 uint8_t CellState, int& NumData) const;
+  // Quartiles of the NumCells at the 1-based positions (n + 1) q, interpolated;
+  // a position before the first value takes the first, one beyond n - 1 the
+  // largest (1, 2, 3 give 1, 2, 3). No value: all 0; NumData = n; true. A
+  // buffer that cannot be had raises DARIDataTableError "Component "<Name>":
+  // not enough memory on heap".
+  bool QuartilesOfNumCells(int LowCol, int LowRow, int HighCol, int HighRow, double& Q1, double& Q2,
+                           double& Q3, int& NumData) const;
+  // Copies the number cells of any column (CellState 255), or those whose state
+  // shares a bit with CellState, in visiting order to elements 1, 2, ... of
+  // DestVect, which ends with one element per copied cell (a single 0 when none
+  // is). Returns the number copied; null DestVect: 0, nothing done.
+  int CopyCellsToVector(int LowCol, int LowRow, int HighCol, int HighRow, uint8_t CellState,
+                        TVector* DestVect) const;
+  // Cells of one column (row) whose state shares a bit with StateMask; 0 for an
+  // index outside the table.
+  int CountMarkedCellsInColumn(int Col, uint8_t StateMask) const;
+  int CountMarkedCellsInRow(int Row, uint8_t StateMask) const;
+  // Whether a state of the column (row) shares a bit with CellState; false for
+  // an index outside the table.
+  bool IfColHasCellState(int col, uint8_t CellState) const;
+  bool IfRowHasCellState(int row, uint8_t CellState) const;
+  // True when every raw value of the column equals the one in row 1 (states
+  // ignored); false for a column outside the table.
+  bool IsConstantColumn(int ColIx) const;
+  // True when the column holds exactly two distinct raw values: v1 the one in
+  // row 1, v2 the first other one. v1, v2 are 0 unless found; false for fewer
+  // than two rows or a column outside the table.
+  bool CheckDichotomousColumn(int col, double& v1, double& v2) const;
+  // Covariance-type matrix of columns LoC..HiC (not normalised; a column outside
+  // the table has no number cells) over the rows LoR..HiR (normalised once) into
+  // the leading m x m block of CovarMat, m = HiC - LoC + 1. A row counts for a
+  // pair when both its cells are number cells; values are read as Elem does.
+  // Mode 0: sum xy / (n - 1); 1: sum (x - mean)(y - mean) / (n - 1), the means
+  // from MeanVarOfNumCells (0 for a non-numeric column); 2: Pearson correlation
+  // (0 for n < 3 or a constant column; diagonal 1); 3: its square; 4:
+  // sum (x - y)^2 / (n - 1); other modes 0. A pair with fewer than two counted
+  // rows gives 0 in modes 0, 1, 4. Sets AbortMathProc to false, steps the
+  // progress counter once per column of the mean pass (modes >= 1) and of the
+  // main pass and reads AbortMathProc before each column of the main pass; an
+  // abort returns false, the columns done so far written. False, nothing
+  // written, for a null or too small CovarMat.
+  bool CalcCovar(TMatrix* CovarMat, int LoC, int HiC, int LoR, int HiR, int Mode);
+
+  // ---- Transforms and bulk state operations (datatable_stats.cpp) ----
+
+  // Each numeric column with a NumCells variance > 0 becomes (x - mean)/sd in
+  // its number cells. Means[c] and StdDevs[c] receive every numeric column's
+  // mean and standard deviation (0 for a variance rounded below 0) where the
+  // vectors are given and long enough. OnChange once if a column changed.
+  void StandardizeNumCellColumns(TVector* Means, TVector* StdDevs);
+  // The same per row (mean and variance over the numeric columns; every number
+  // cell of the row is transformed), results at index r, then OnChange. A
+  // stNominal or stOrdinal column raises DARIDataTableError "standardization of
+  // rows is not possible with nominal or ordinal variables", nothing changed.
+  void StandardizeNumCellRows(TVector* Means, TVector* StdDevs);
+  // Subtracts each numeric column's NumCells mean from its number cells; Means[c]
+  // receives it; OnChange.
+  void MeanCenterNumCellColumns(TVector* Means);
+  // The same per row; a categorical column raises DARIDataTableError "mean
+  // centering of rows is not possible with nominal or ordinal variables".
+  void MeanCenterNumCellRows(TVector* Means);
+  // Writes Value through NumericData into every cell whose state shares a bit
+  // with StateMask (states unchanged); one more OnChange when any was written.
+  // Returns their number.
+  int FillMarkedCells(double Value, uint8_t StateMask);
+  // Every state := CellState; OnChangeCellState.
+  void SetAllCellStates(uint8_t CellState);
+  // Every state := state XOR StateMask; OnChangeCellState.
+  void InvertCellStates(uint8_t StateMask);
+  // Clears bit values 64 and 128 in every state; OnChangeCellState.
+  void UnmarkAllCells();
+  // Exchanges bit values 64 and 128 in every state; OnChangeCellState.
+  void ExchangeMarkings();
+
+  // ---- Reordering (datatable_order.cpp) ----
+
+  // Sorts rows LowRow..HighRow by column SortColIx through NumericData's
+  // SortRows (comb sort, equal keys never exchanged): the values of columns
+  // LowCol..HighCol and of the key column move, their cell states with them,
+  // and with IncludeHeaders the row names and attributes (then OnChangeNames
+  // and OnChangeAttrib). OnChange comes from the matrix; OnSortExchange is
+  // raised for every exchange when assigned. Without an OnSortExchange handler
+  // the key is sorted once and everything else gathered into place, the same
+  // arrangement.
+  void SortRows(int SortColIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow,
+                bool IncludeHeaders);
+  // The same for columns LowCol..HighCol by row SortRowIx (headers: column
+  // names, attributes and descriptions).
+  void SortCols(int SortRowIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow,
+                bool IncludeHeaders);
+  // Comb sort of the block's rows (columns) by their names, compared byte by
+  // byte (a proper prefix first), with IgnoreCase after folding A..Z. An
+  // exchange moves the two names and attributes (for columns also the
+  // descriptions) and, within the block, the values (through NumericData's
+  // SetVal) and states, then raises OnSortExchange (2, i, j, LowCol, HighCol)
+  // for rows, (1, i, j, LowRow, HighRow) for columns. Then OnChange and
+  // OnChangeNames; nothing for a range of one row (column).
+  void SortRowNames(bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow);
+  void SortRowNames(bool Ascending, bool IgnoreCase, int LowCol, int LowRow, int HighCol, int HighRow);
+  void SortColNames(bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow);
+  void SortColNames(bool Ascending, bool IgnoreCase, int LowCol, int LowRow, int HighCol, int HighRow);
+  // The same by the signed attributes; OnChange and OnChangeAttrib at the end.
+  void SortRowAttributes(bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow);
+  void SortColAttributes(bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow);
+  // Exchange two whole rows (columns) with values, states, names, attributes
+  // (and descriptions), then OnChange, OnChangeCellState, OnChangeAttrib,
+  // OnChangeNames, OnChangeSetup. An index outside the table: nothing, no event.
+  void ExchangeRows(int r1, int r2);
+  void ExchangeColumns(int c1, int c2);
+  // Reverse the order of all rows (columns) with everything attached; the five
+  // events of ExchangeRows.
+  void MirrorRows();
+  void MirrorColumns();
+  // Inserts an empty row (column) at ix, 1 <= ix <= count + 1 (otherwise
+  // nothing): the rows from ix on move one place down, taking attribute, name,
+  // states and values (as Elem reads them: categorical ones rounded); the new
+  // row has attribute 0, an empty name, values 0 and states 0. A moved column
+  // takes its scale type, and its identifiers when it is categorical (empty
+  // slots otherwise); a new column is stInterval with empty identifiers.
+  // OnResize, then OnChange, OnChangeCellState, OnChangeAttrib, OnChangeNames,
+  // OnChangeSetup.
+  void InsertRow(int ix);
+  void InsertColumn(int ix);
+  // Removes row (column) ix when 1 <= ix <= count and count >= 2; the rows after
+  // it move up with attribute, name, raw values and states; a moved column takes
+  // its scale type, and its identifiers only when it is categorical. Events as
+  // InsertRow.
+  void RemoveRow(int ix);
+  void RemoveColumn(int ix);
+  // Reshapes the C x R table into long form: q = 1 (+1 with ColHeadsAsVar, +2
+  // with IncludeColRowNumbers) columns and R*C rows, former cell (k, r) in row
+  // (k - 1) R + r. Column 1 holds k with ColHeadsAsVar (nominal, identifiers
+  // "k:<name of column k>" cut to 10 bytes, named "(column)"); columns q - 2 and
+  // q - 1 hold k and r with IncludeColRowNumbers ("(col. index)",
+  // "(row index)"); column q "(data)" holds the former Elem and state and takes
+  // the table's highest scale level. Rows take the former row's name and
+  // attribute. Other states, attributes and scale types stay as the resize
+  // left them. OnResize, then OnChangeSetup, OnChangeNames, OnChangeAttrib,
+  // OnChangeCellState, OnChange. R*C beyond the int range, or storage that
+  // cannot be had: DARIDataTableError "Component "<Name>": not enough memory
+  // on heap", the table unchanged.
+  void Serialize(bool ColHeadsAsVar, bool IncludeColRowNumbers);
 
   // ---- Notification ----
 
@@ -456,9 +654,10 @@ class TDataTable : public TComponent {
   // The handler wired to NumericData.OnSortExchange. Kind 1: columns Ix1 and Ix2
   // were exchanged within rows First..Last; other kinds: rows Ix1 and Ix2 within
   // columns First..Last. The two columns' (rows') states in that range are
-  // exchanged, and while a table sort that includes headers runs, also their
-  // names, attributes and (for columns) descriptions. Indices outside the table
-  // are ignored. Then OnSortExchange with the table as Sender and the same values.
+  // exchanged, and while a table sort runs also the states of its key row
+  // (column) when it lies outside that range; while a table sort that includes
+  // headers runs, also their names, attributes and (for columns) descriptions.
+  // Indices outside the table are ignored. Then OnSortExchange with the table as Sender and the same values.
   void ExchangeDuringSort(TObject* Sender, uint8_t Kind, int Ix1, int Ix2, int First, int Last);
   // Raises OnPercentDone with the table as Sender.
   void PercDone(TObject* Sender, int Percentage);
@@ -482,6 +681,7 @@ class TDataTable : public TComponent {
 
  private:
   friend struct TDataTableTestAccess;
+  friend struct TTableCellsView;
   class TChangeEventsSuspended;
   class TMatrixChangeDetached;
 
@@ -515,6 +715,22 @@ class TDataTable : public TComponent {
   // A memory failure while resizing leaves the table as it was.
   void CommitImport(detail::TImportedTable& T);
   void WireMatrix();
+  // Exchange of two rows (columns) by a name or attribute sort within the block.
+  void SortExchangeRows(int i, int j, int LowCol, int HighCol);
+  void SortExchangeCols(int i, int j, int LowRow, int HighRow);
+  // Runs the comb sort of the block's rows (columns) over integer keys.
+  void CombSortRowsByKeys(std::vector<int32_t>& Keys, bool Ascending, int LowCol, int LowRow, int HighCol,
+                          int HighRow);
+  void CombSortColsByKeys(std::vector<int32_t>& Keys, bool Ascending, int LowCol, int LowRow, int HighCol,
+                          int HighRow);
+  // Sorts rows by the key column with one sort of the key and gathers; false
+  // (nothing changed) when it cannot run (matrix out of step, no scratch memory).
+  bool SortRowsGathered(int SortColIx, bool Ascending, int LowCol, int LowRow, int HighCol, int HighRow,
+                        bool IncludeHeaders);
+  void RaiseAllChanged();
+  // Standardises (Scale) or centres the numeric columns / the rows.
+  void TransformColumns(TVector* Means, TVector* StdDevs, bool Scale);
+  void TransformRows(TVector* Means, TVector* StdDevs, bool Scale);
   void RaiseResize(int OldCols, int OldRows);
   [[noreturn]] void RaiseNoMemory() const;
   void SetStateBit(int ACol, int ARow, uint8_t Bit, bool Value);
@@ -536,6 +752,8 @@ class TDataTable : public TComponent {
   int FNrOfCols = 0;
   int FNrOfRows = 0;
   bool FSortIncludeHd = false;  // set by the table's sorts: headers travel with exchanges
+  int FSortKeyCol = 0;          // key column of a running SortRows: its states move with its values
+  int FSortKeyRow = 0;          // key row of a running SortCols
   TSortExchgEvent FOnSortExchange;
   bool FExtMatAssigned = false;
   std::unique_ptr<TMatrix> FOwnData;  // the own matrix; empty once an external one is attached

@@ -13,7 +13,7 @@
 #include "dari/base/progress.h"
 #include "dari/math2/curve_fit.h"
 #include "dari/math2/math2_error.h"
-#include "dari/matrix/internal/svd.h"
+#include "dari/math2/internal/least_squares.h"
 
 namespace dari {
 namespace {
@@ -27,50 +27,6 @@ double PearsonFromSums(Extended n, Extended sx, Extended sy, Extended sxx, Exten
   const double Syy = static_cast<double>(syy - sy * sy / n);
   if (Sxx == 0 || Syy == 0) return 0.0;
   return static_cast<double>((sxy - sx * sy / n) / std::sqrt(std::fabs(static_cast<Extended>(Sxx) * Syy)));
-}
-
-// The one call into the shared singular value decomposition: A (m x n) becomes
-// U, V (n x n) and W (n) receive the rest.
-bool DecomposeSvd(TMatrix& A, TMatrix& V, TVector& W) {
-  return detail::SingValDecompCore(&A, &V, &W);
-}
-
-// Least-squares solution c of A c = b (A: m x n design matrix, destroyed).
-// Singular values below 1e-14 times the largest are dropped and reported
-// through NearSingular; c = V diag(1/w) U^T b over the remaining ones.
-bool SolveLeastSquares(TMatrix& A, const std::vector<double>& b, std::vector<double>& c, bool& NearSingular) {
-  const int m = A.NrOfRows();
-  const int n = A.NrOfColumns();
-  TMatrix V;
-  TVector W;
-  V.Resize(n, n);
-  W.Resize(n);
-  if (!DecomposeSvd(A, V, W)) return false;
-  double* w = W.Storage().data();
-  double wmax = 0.0;
-  for (int j = 0; j < n; ++j) wmax = std::max(wmax, w[j]);
-  const double thresh = 1e-14 * wmax;
-  for (int j = 0; j < n; ++j) {
-    if (!(w[j] >= thresh)) {
-      w[j] = 0.0;
-      NearSingular = true;
-    }
-  }
-  std::vector<double> tmp(static_cast<size_t>(n), 0.0);
-  for (int j = 0; j < n; ++j) {
-    if (w[j] == 0.0) continue;
-    const double* u = A.ColPtr(j + 1);
-    double s = 0.0;
-    for (int i = 0; i < m; ++i) s += u[i] * b[static_cast<size_t>(i)];
-    tmp[static_cast<size_t>(j)] = s / w[j];
-  }
-  c.assign(static_cast<size_t>(n), 0.0);
-  for (int i = 0; i < n; ++i) {
-    double s = 0.0;
-    for (int j = 0; j < n; ++j) s += V.ColPtr(j + 1)[i] * tmp[static_cast<size_t>(j)];
-    c[static_cast<size_t>(i)] = s;
-  }
-  return true;
 }
 
 // Squared correlation of fitted values f and observations b (r as PearsonFromSums).
@@ -103,7 +59,7 @@ bool FitPolynomial(const std::vector<double>& t, const std::vector<double>& b, i
     }
     A.ColPtr(nOrder + 1)[i] = 1.0;
   }
-  if (!SolveLeastSquares(A, b, c, NearSingular)) return false;
+  if (!detail::SolveLeastSquares(A, b, c, NearSingular)) return false;
   fitted.assign(static_cast<size_t>(m), 0.0);
   for (int i = 0; i < m; ++i) {
     double f = c[static_cast<size_t>(nOrder)];

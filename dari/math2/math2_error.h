@@ -12,4 +12,11 @@ class DARIMath2Error : public DARIError {
   using DARIError::DARIError;
 };
 
+// The exception class for expression errors; declared for callers that
+// evaluate expressions (see TOperator), raised by no operation of the library.
+class DARIMathExp : public DARIError {
+ public:
+  using DARIError::DARIError;
+};
+
 }  // namespace dari
