@@ -5,9 +5,11 @@ and exit codes, and that its SVG files parse as XML with a title."""
 import json
 import math
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from fractions import Fraction as F
@@ -306,6 +308,23 @@ class Smooth(Base):
         lines = out.strip().split("\n")
         self.assertEqual(lines[0], "s,smoothed")
         self.close(float(lines[2].split(",")[1]), 7 / 3)
+
+
+class Interrupt(Base):
+    def test_ctrl_c_leaves_no_file(self):
+        rows = "".join(f"{i % 97},{(i * 7) % 101},{(i * 13) % 89}\n" for i in range(200000))
+        path = self.file("big.csv", "a,b,c\n" + rows)
+        pic = os.path.join(self.dir.name, "big.svg")
+        p = subprocess.Popen([DARI, "pca", path, "--svg", pic], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(0.05)
+        p.send_signal(signal.SIGINT)
+        p.communicate()
+        if p.returncode == 0:  # finished before the signal: the picture is whole
+            ET.parse(pic)
+        else:
+            self.assertEqual(p.returncode, 130)
+            self.assertFalse(os.path.exists(pic))
+        self.assertFalse([f for f in os.listdir(self.dir.name) if f.endswith("~")])
 
 
 if __name__ == "__main__":

@@ -15,10 +15,8 @@
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-
 void OnInterrupt(int) {
-  gInterrupted = 1;
+  daricli::gInterrupted = 1;
   dari::AbortMathProc = true;
 }
 
@@ -52,7 +50,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     rc = daricli::Run(o);
-    if (gInterrupted || dari::AbortMathProc) throw daricli::TStopped("interrupted");
+    if (daricli::gStop()) throw daricli::TStopped("interrupted");
   } catch (const daricli::TStopped&) {
     if (dari::MathFeedBackProc) std::fprintf(stderr, "\n");
     std::fprintf(stderr, "dari: interrupted; nothing written\n");

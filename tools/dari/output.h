@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,13 @@
 
 namespace daricli {
 
-// True once the user asked to stop (Ctrl-C raises the library's abort flag).
-inline bool gStop() { return dari::AbortMathProc.load(); }
+// Set by the Ctrl-C handler, which also raises the library's abort flag. The
+// library clears that flag when a computation starts, so this one keeps the
+// request for the rest of the run.
+inline volatile std::sig_atomic_t gInterrupted = 0;
+
+// True once the user asked to stop.
+inline bool gStop() { return gInterrupted != 0 || dari::AbortMathProc.load(); }
 
 // Shortest text that reads back to x; "NA" for NaN or infinity.
 inline std::string Num(double x) {
@@ -94,17 +100,17 @@ struct TStopped : std::runtime_error {
 // Writes Content to Path through a temporary file in the same folder renamed
 // over it at the end, so that an interrupted run leaves no partial file.
 inline void WriteFileWhole(const std::string& Path, const std::string& Content) {
-  if (dari::AbortMathProc) throw TStopped("interrupted");
+  if (gStop()) throw TStopped("interrupted");
   const std::string tmp = Path + ".tmp~";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error(Path + ": cannot write the file");
     f.write(Content.data(), static_cast<std::streamsize>(Content.size()));
     f.close();
-    if (!f || dari::AbortMathProc) {
+    if (!f || gStop()) {
       std::error_code ec;
       std::filesystem::remove(tmp, ec);
-      if (dari::AbortMathProc) throw TStopped("interrupted");
+      if (gStop()) throw TStopped("interrupted");
       throw std::runtime_error(Path + ": cannot write the file");
     }
   }
