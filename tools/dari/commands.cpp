@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <span>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,25 @@ std::vector<std::string> Distinct(const std::vector<std::string>& v) {
 
 // ---- describe ----
 
+// Quartile q of the values by the rule of TDataTable::QuartilesOfNumCells:
+// position (n + 1) q of the sorted values x1..xn, interpolated between its
+// neighbours; before x1 it is x1, at or beyond xn it is xn. Found by selection
+// (O(n)) rather than a full sort, which dominated the time on long columns.
+// Values is reordered.
+double Quartile(std::vector<double>& Values, double q) {
+  const size_t n = Values.size();
+  if (n == 1) return Values[0];
+  const double pos = (static_cast<double>(n) + 1.0) * q;
+  size_t k = static_cast<size_t>(pos);  // 1-based rank
+  double f = pos - static_cast<double>(k);
+  if (k == 0) k = 1, f = 0;
+  if (k > n - 1) return *std::max_element(Values.begin(), Values.end());
+  std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(k - 1), Values.end());
+  const double a = Values[k - 1];
+  const double b = *std::min_element(Values.begin() + static_cast<std::ptrdiff_t>(k), Values.end());
+  return a + (b - a) * f;
+}
+
 TResult Describe(const TInput& In) {
   TResult R;
   R.Doc["file"] = In.FileName;
@@ -148,8 +168,10 @@ TResult Describe(const TInput& In) {
       const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
       lo = *mn;
       hi = *mx;
-      int nd = 0;
-      In.Table->QuartilesOfNumCells(c, 1, c, In.Rows(), q1, q2, q3, nd);
+      std::vector<double> work = v;
+      q1 = Quartile(work, 0.25);
+      q2 = Quartile(work, 0.5);
+      q3 = Quartile(work, 0.75);
       if (n >= 3 && n <= 5000) {
         dari::TVector tv;
         tv.SetNrOfElem(static_cast<int>(n));

@@ -153,12 +153,14 @@ TInput LoadCsv(const std::string& FileName, const std::string& Delimiter) {
   in.FileName = FileName;
   std::string text;
   {
-    std::ifstream f(FileName, std::ios::binary);
+    // One read into a buffer of the file's size (no second copy of a large file).
+    std::ifstream f(FileName, std::ios::binary | std::ios::ate);
     if (!f) throw TInputError(FileName + ": cannot open the file");
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) throw TInputError(FileName + ": cannot read the file");
-    text = std::move(s).str();
+    const std::streamoff size = f.tellg();
+    if (size < 0) throw TInputError(FileName + ": cannot read the file");
+    text.resize(static_cast<size_t>(size));
+    f.seekg(0);
+    if (!f.read(text.data(), size)) throw TInputError(FileName + ": cannot read the file");
   }
   char d = 0;
   if (Delimiter.empty()) d = DetectDelimiter(text);
