@@ -663,7 +663,8 @@ TResult Cluster(const TInput& In, const TOptions& O) {
     const auto it = rules.find(O.Linkage);
     if (it == rules.end()) throw std::runtime_error("unknown --linkage \"" + O.Linkage + "\" (single, complete, ward, average, flexible, upgma)");
     const int rc = dari::AgglomClustering(nullptr, &data, dari::dmEuclid, it->second, 0.625, &dend, &mergeDist, &positions,
-                                          nullptr, nullptr);
+                                          [](dari::TObject*, double percent, double) { ProgressBar(percent); }, nullptr);
+    ProgressBar(100);
     if (rc != 0 || gStop()) throw TStopped("interrupted");
     member = CutTree(dend, n, k);
     R.Doc["method"] = O.Linkage + " linkage";

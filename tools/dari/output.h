@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unistd.h>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -91,6 +92,20 @@ struct TTable {
     return out;
   }
 };
+
+// Draws a progress bar for Percent (0..100) on stderr when stderr is a
+// terminal; redrawn only when the whole percent changes.
+inline void ProgressBar(double Percent) {
+  static const bool tty = isatty(STDERR_FILENO) != 0;
+  static int shown = -1;
+  if (!tty) return;
+  const int p = std::clamp(static_cast<int>(Percent), 0, 100);
+  if (p == shown) return;
+  shown = p;
+  std::fprintf(stderr, "\r[%-40.*s] %3d %%", p * 40 / 100, "########################################", p);
+  if (p == 100) std::fprintf(stderr, "\r%50s\r", "");
+  std::fflush(stderr);
+}
 
 // Raised when the user asked to stop (Ctrl-C) or a file cannot be written.
 struct TStopped : std::runtime_error {
