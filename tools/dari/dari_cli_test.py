@@ -60,7 +60,7 @@ PAIR = "x;y;g\n1;2;A\n2;1;B\n3;4;A\n4;3;B\n"
 
 class Describe(Base):
     def test_values_missing_cells_and_text_column(self):
-        path = self.file("d.csv", 'a,b,label\n1,2,x\n2,,y\n3,4,"z, quoted"\n4,NA,x\n5,8,y\n')
+        path = self.file("d.csv", 'a,b,label\n1,2,x\n2,,y\n  \n3,4,"z, quoted"\n4,NA,x\n5,8,y\n')
         rc, out, err = run("describe", path, "--format", "json")
         self.assertEqual(rc, 0, err)
         self.assertIn('"label" is not numeric', err)
@@ -85,6 +85,13 @@ class Describe(Base):
                   "kurtosis": float(m4 / (m2 * m2)) - 3}
         for k, v in want_b.items():
             self.close(b[k], v)
+
+    def test_group_labels_stay_with_their_rows(self):
+        # A blank line and a quoted label with a delimiter must not shift the labels.
+        path = self.file("g.csv", 'v;g\n1;"a;b"\n\t\n2;"a;b"\n3;c\n40;c\n')
+        doc = self.json("test", path, "--column", "v", "--group", "g")
+        self.assertEqual(doc["groups"], ["a;b", "c"])
+        self.close(doc["anova"]["ss_within"], 0.5 + 684.5, 1e-12)
 
     def test_text_and_csv_formats(self):
         path = self.file("d.csv", "a\t b\n1\t2\n3\t4\n")

@@ -47,8 +47,12 @@ std::vector<std::vector<TRawCell>> SplitRecords(const std::string& Text, char d,
   const size_t n = Text.size();
   bool leading = true;
   while (i < n) {
-    if (Text[i] == '\n' || (Text[i] == '\r' && i + 1 < n && Text[i + 1] == '\n')) {
-      i += Text[i] == '\r' ? 2 : 1;
+    // A line of nothing but blanks and tabs is skipped, as the import skips it.
+    size_t b = i;
+    while (b < n && (Text[b] == ' ' || Text[b] == '\t')) ++b;
+    if (b >= n) break;
+    if (Text[b] == '\n' || Text[b] == '\r') {
+      i = b + 1;
       continue;
     }
     if (leading && Text[i] == '#') {
