@@ -21,6 +21,12 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 if [ "$job" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
+fi
+if [ "$job" = example ] || [ "$job" = test ]; then
+  # The dari program reads its options with CLI11 and writes JSON with nlohmann-json.
+  [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
+  [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 fi
 if [ "$job" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
@@ -50,13 +56,19 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "$job" in
   example)
     cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDARI_BUILD_TESTS=OFF >/dev/null
-    cmake --build build/release -j "$jobs" --target dari_examples
+    cmake --build build/release -j "$jobs" --target dari_examples dari_cli
     while read -r program; do
       [ -n "$program" ] || continue
       echo "=== $program ==="
       "build/release/examples/$program"
       echo
     done < build/release/examples/example_list.txt
+    echo "=== dari describe examples/data/iris.csv ==="
+    build/release/tools/dari/dari describe examples/data/iris.csv
+    echo
+    echo "=== dari pca examples/data/iris.csv --group species --svg build/release/iris_pca.svg ==="
+    build/release/tools/dari/dari pca examples/data/iris.csv --group species --svg build/release/iris_pca.svg
+    echo "picture: build/release/iris_pca.svg"
     ;;
   test)
     cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDARI_BUILD_TESTS=ON >/dev/null
