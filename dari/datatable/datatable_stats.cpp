@@ -75,14 +75,26 @@ double Sum(const TDataTable& T, const detail::TCellSelection& Sel, const TBlock&
 
 int MeanVar(const TDataTable& T, const detail::TCellSelection& Sel, const TBlock& B, double& Mean,
             double& Variance) {
+  // The sums are shifted by the first finite taken value (see MeanVarFromSums).
+  double shift = 0.0;
+  bool found = false;
+  detail::ForEachBlockColumn(TTableCellsView{T}, Sel, B.LowCol, B.LowRow, B.HighCol, B.HighRow,
+                             [&](const detail::TCellColumn& col) {
+                               for (std::ptrdiff_t i = 0; i < col.Rows && !found; ++i)
+                                 if (Sel.Take(col.States[i]) && std::isfinite(col.Values[i])) {
+                                   shift = col.Values[i];
+                                   found = true;
+                                 }
+                             });
   int64_t n = 0;
-  const auto s = detail::TakenLaneSums<2>(TTableCellsView{T}, Sel, B.LowCol, B.LowRow, B.HighCol, B.HighRow,
-                                          n, [](double x) {
-                                            return std::array<double, 2>{x, x * x};
+  const auto s = detail::TakenLaneSums<3>(TTableCellsView{T}, Sel, B.LowCol, B.LowRow, B.HighCol, B.HighRow,
+                                          n, [shift](double x) {
+                                            const double d = x - shift;
+                                            return std::array<double, 3>{x, d, d * d};
                                           });
   Mean = 0.0;
   Variance = 1.0;
-  if (n > 0) detail::MeanVarFromSums(n, s[0], s[1], kTableMeanVar, Mean, Variance);
+  if (n > 0) detail::MeanVarFromSums(n, s[0], s[1], s[2], kTableMeanVar, Mean, Variance);
   return SaturatedCount(n);
 }
 
@@ -468,6 +480,11 @@ void TDataTable::TransformRows(TVector* Means, TVector* StdDevs, bool Scale) {
   std::vector<double> sum = detail::ScratchBuffer<double>(rows, raise);
   std::vector<double> sumSq = detail::ScratchBuffer<double>(rows, raise);
   std::vector<int64_t> count = detail::ScratchBuffer<int64_t>(rows, raise);
+  // Each row's sums are shifted by its first finite value (see MeanVarFromSums);
+  // values before it are not finite and make the row's sums non-finite anyway.
+  std::vector<double> shift = detail::ScratchBuffer<double>(rows, raise);
+  std::vector<double> sumDev = detail::ScratchBuffer<double>(rows, raise);
+  std::vector<uint8_t> shifted = detail::ScratchBuffer<uint8_t>(rows, raise);
   const TTableCellsView view{*this};
   for (int c = 1; c <= FNrOfCols; ++c) {
     if (!view.NumericColumn(c)) continue;
@@ -476,8 +493,14 @@ void TDataTable::TransformRows(TVector* Means, TVector* StdDevs, bool Scale) {
     const size_t n = std::min(x.size(), static_cast<size_t>(rows));
     for (size_t r = 0; r < n; ++r)
       if ((s[r] & kNoNumber) == 0) {
+        if (shifted[r] == 0 && std::isfinite(x[r])) {
+          shift[r] = x[r];
+          shifted[r] = 1;
+        }
+        const double d = x[r] - shift[r];
         sum[r] += x[r];
-        sumSq[r] += x[r] * x[r];
+        sumDev[r] += d;
+        sumSq[r] += d * d;
         ++count[r];
       }
   }
@@ -486,7 +509,7 @@ void TDataTable::TransformRows(TVector* Means, TVector* StdDevs, bool Scale) {
   std::vector<int64_t>& apply = count;
   for (size_t r = 0; r < rows; ++r) {
     double mu = 0.0, var = 1.0;
-    if (count[r] > 0) detail::MeanVarFromSums(count[r], sum[r], sumSq[r], kTableMeanVar, mu, var);
+    if (count[r] > 0) detail::MeanVarFromSums(count[r], sum[r], sumDev[r], sumSq[r], kTableMeanVar, mu, var);
     const double sd = std::sqrt(std::max(var, 0.0));
     const int row = static_cast<int>(r) + 1;
     if (Means != nullptr) Means->SetVal(row, mu);

@@ -504,5 +504,34 @@ TEST(TableCellStates, BulkOperations) {
   EXPECT_EQ(t.CountMarkedCellsInColumn(2, 4), 2);
 }
 
+// Cells far from zero: 1e15 + 1..5 has mean 1e15 + 3 and variance 2.5
+// exactly (plain sums of squares gave 0), also row by row when standardising.
+// A NaN among the cells makes the percentile and quartiles NaN in any order.
+TEST(TableCellStats, FarFromZeroAndNaN) {
+  TDataTable t;
+  OneColumn(t, {1e15 + 4, 1e15 + 1, 1e15 + 5, 1e15 + 3, 1e15 + 2});
+  double mean = 0, var = 0;
+  EXPECT_EQ(t.MeanVarOfNumCells(0, 0, 0, 0, mean, var), 5);
+  EXPECT_EQ(mean, 1e15 + 3);
+  EXPECT_EQ(var, 2.5);
+  TDataTable rows;
+  rows.Resize(5, 1);
+  for (int c = 1; c <= 5; ++c) rows.SetElem(c, 1, 1e15 + c);
+  TVector means, sds;
+  rows.StandardizeNumCellRows(&means, &sds);
+  EXPECT_EQ(means.Elem(1), 1e15 + 3);
+  EXPECT_EQ(sds.Elem(1), std::sqrt(2.5));
+  for (int c = 1; c <= 5; ++c) EXPECT_NEAR(rows.Elem(c, 1), (c - 3) / std::sqrt(2.5), 1e-15) << c;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& values : {std::vector<double>{1, 2, nan, 3}, std::vector<double>{4, 3, 2, 1, nan}}) {
+    OneColumn(t, values);
+    int n = 0;
+    EXPECT_TRUE(std::isnan(t.PercentileOfNumCells(25, 0, 0, 0, 0, n)));
+    double q1 = 0, q2 = 0, q3 = 0;
+    t.QuartilesOfNumCells(0, 0, 0, 0, q1, q2, q3, n);
+    EXPECT_TRUE(std::isnan(q1) && std::isnan(q2) && std::isnan(q3));
+  }
+}
+
 }  // namespace
 }  // namespace dari

@@ -1,6 +1,7 @@
 // Array statistics and compensated summation.
 #include "dari/math1/array_stats.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,12 +28,26 @@ bool Range2DInside(const TDouble2DArray& Data, int FirstI, int FirstJ, int LastI
   return true;
 }
 
-// Mean and variance from the sums; variance 1.0 for one or two elements.
-void FinishMeanVar(double SumX, double SumX2, double n, double& Mean, double& Variance) {
+// The first finite value of p[Lo..Hi] in Value; false (Value unchanged) when
+// there is none. It is the shift of the variance sums: summing x - Shift
+// instead of x keeps the sums of the size of the spread, so values far from
+// zero (1e15 + 1..5) do not cancel to nothing.
+bool FindFirstFinite(const double* p, std::ptrdiff_t Lo, std::ptrdiff_t Hi, double& Value) {
+  for (std::ptrdiff_t i = Lo; i <= Hi; ++i)
+    if (std::isfinite(p[i])) {
+      Value = p[i];
+      return true;
+    }
+  return false;
+}
+
+// Mean and variance from the sums of x, of d = x - Shift and of d^2; variance
+// 1.0 for one or two elements.
+void FinishMeanVar(double SumX, double SumD, double SumD2, double n, double& Mean, double& Variance) {
   Mean = SumX / n;
   Variance = 1.0;
   if (n > 2) {
-    Variance = (SumX2 - SumX * SumX / n) / (n - 1);
+    Variance = (SumD2 - SumD * SumD / n) / (n - 1);
     if (Variance < 0) Variance = 0;
   }
 }
@@ -65,13 +80,16 @@ int MeanVarOfArray(const TDoubleArray& Data, int FirstIx, int LastIx, double& Me
   Variance = 0;
   if (!RangeInside(FirstIx, LastIx, Data.size())) return -1;
   const double* p = Data.data();
-  double sumX = 0;
-  double sumX2 = 0;
+  double shift = 0.0;
+  FindFirstFinite(p, FirstIx, LastIx, shift);
+  double sumX = 0, sumD = 0, sumD2 = 0;
   for (std::ptrdiff_t i = FirstIx; i <= LastIx; ++i) {
+    const double d = p[i] - shift;
     sumX += p[i];
-    sumX2 += p[i] * p[i];
+    sumD += d;
+    sumD2 += d * d;
   }
-  FinishMeanVar(sumX, sumX2, static_cast<double>(LastIx - FirstIx) + 1.0, Mean, Variance);
+  FinishMeanVar(sumX, sumD, sumD2, static_cast<double>(LastIx - FirstIx) + 1.0, Mean, Variance);
   return 0;
 }
 
@@ -104,18 +122,25 @@ int MeanVarOfArray(const TDouble2DArray& Data, int FirstI, int FirstJ, int LastI
   Mean = 0;
   Variance = 0;
   if (!Range2DInside(Data, FirstI, FirstJ, LastI, LastJ)) return -1;
-  double sumX = 0;
-  double sumX2 = 0;
+  // Shifted by the first finite value in row order.
+  double shift = 0.0;
+  for (std::ptrdiff_t i = FirstI; i <= LastI; ++i) {
+    const double* p = Data[static_cast<std::size_t>(i)].data();
+    if (FindFirstFinite(p, FirstJ, LastJ, shift)) break;
+  }
+  double sumX = 0, sumD = 0, sumD2 = 0;
   for (std::ptrdiff_t i = FirstI; i <= LastI; ++i) {
     const double* p = Data[static_cast<std::size_t>(i)].data();
     for (std::ptrdiff_t j = FirstJ; j <= LastJ; ++j) {
+      const double d = p[j] - shift;
       sumX += p[j];
-      sumX2 += p[j] * p[j];
+      sumD += d;
+      sumD2 += d * d;
     }
   }
   // Both counts are at most 2^31, so their product is exact in double.
   const double n = (static_cast<double>(LastJ - FirstJ) + 1.0) * (static_cast<double>(LastI - FirstI) + 1.0);
-  FinishMeanVar(sumX, sumX2, n, Mean, Variance);
+  FinishMeanVar(sumX, sumD, sumD2, n, Mean, Variance);
   return 0;
 }
 

@@ -174,5 +174,19 @@ TEST(KahanSum, IsAComponentDestroyedByItsOwner) {
   EXPECT_EQ(k->ClassName(), "TKahanSum");
 }
 
+// Far from zero: 1e15 + 1..5 has mean 1e15 + 3 and variance 2.5 exactly (plain
+// sums of squares gave 0), in one and two dimensions.
+TEST(MeanVarOfArray, ValuesFarFromZero) {
+  const TDoubleArray a = {1e15 + 1, 1e15 + 2, 1e15 + 3, 1e15 + 4, 1e15 + 5};
+  double mean = 0, var = 0;
+  ASSERT_EQ(MeanVarOfArray(a, 0, 4, mean, var), 0);
+  EXPECT_EQ(mean, 1e15 + 3);
+  EXPECT_EQ(var, 2.5);
+  const TDouble2DArray b = {{1e15 + 1, 1e15 + 2, 1e15 + 3}, {1e15 + 4, 1e15 + 5, 1e15 + 6}};
+  ASSERT_EQ(MeanVarOfArray(b, 0, 0, 1, 2, mean, var), 0);
+  EXPECT_EQ(mean, 1e15 + 3.5);
+  EXPECT_EQ(var, 3.5);
+}
+
 }  // namespace
 }  // namespace dari

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +79,70 @@ TEST(RunStats, IntegerRunsAndEmptyRuns) {
   EXPECT_FALSE(detail::RunMeanVar(empty, detail::TMeanVarRule{}, mean, var));
   EXPECT_EQ(mean, 7);
   EXPECT_EQ(detail::RunGeometricMean(empty, detail::TSumOrder::Lanes, [] { FAIL(); }), 0.0);
+}
+
+// Values far from zero compared with their spread: plain sums of squares lose
+// everything (1e15 + 1..5 gave 0), the shifted sums nothing. Exact references:
+// 1e15 + 1..5 and 2147483640..2147483644 have variance 2.5 (deviations
+// -2..2); 1e9 + (37 i mod 11 - 5) / 4, i = 0..999, has variance
+// 833833/1332000 (python3 fractions).
+TEST(RunStats, VarianceFarFromZero) {
+  std::vector<double> five, spaced(13, -1e300), wide;
+  for (int k = 1; k <= 5; ++k) five.push_back(1e15 + k);
+  for (int k = 0; k < 5; ++k) spaced[static_cast<size_t>(3 * k)] = 1e15 + k + 1;
+  for (int i = 0; i < 1000; ++i) wide.push_back(1e9 + ((i * 37) % 11 - 5) / 4.0);
+  const struct {
+    const char* what;
+    TRun<double> run;
+    double mean, variance;
+  } cases[] = {
+      {"contiguous", detail::ContiguousRun(five.data(), 5), 1e15 + 3, 2.5},
+      {"strided", detail::StridedRun(spaced.data(), 5, 3), 1e15 + 3, 2.5},
+      {"one value per piece", detail::ColumnBlockRun(spaced.data(), 1, 5, 3), 1e15 + 3, 2.5},
+      {"1000 around 1e9", detail::ContiguousRun(wide.data(), 1000), 999999999.9995, 833833.0 / 1332000.0},
+      {"250 x 4 block", detail::ColumnBlockRun(wide.data(), 250, 4, 250), 999999999.9995, 833833.0 / 1332000.0},
+  };
+  for (const auto& c : cases) {
+    double mean = 0, var = 0;
+    ASSERT_TRUE(detail::RunMeanVar(c.run, detail::TMeanVarRule{}, mean, var)) << c.what;
+    EXPECT_NEAR(mean, c.mean, 1e-6) << c.what;
+    EXPECT_NEAR(var, c.variance, 1e-12 * c.variance) << c.what;
+  }
+  const int32_t ints[5] = {2147483640, 2147483641, 2147483642, 2147483643, 2147483644};
+  double mean = 0, var = 0;
+  ASSERT_TRUE(detail::RunMeanVar(detail::ContiguousRun(ints, 5), detail::TMeanVarRule{}, mean, var));
+  EXPECT_EQ(mean, 2147483642.0);
+  EXPECT_EQ(var, 2.5);
+  // A leading NaN or infinity is not the shift: the mean stays what it was.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double lead[4] = {inf, 1e15 + 1, 1e15 + 2, 1e15 + 3};
+  ASSERT_TRUE(detail::RunMeanVar(detail::ContiguousRun(lead, 4), detail::TMeanVarRule{}, mean, var));
+  EXPECT_EQ(mean, inf);
+}
+
+// A NaN anywhere among the values: every order statistic is NaN, whatever the
+// order (before, (1, 2, NaN, 3) gave a 25th percentile of 1.75 and the median
+// of (NaN, 1, 2, 3, 4) differed from that of (4, 3, 2, 1, NaN)).
+TEST(RunStats, NaNGivesNaNForEveryOrderStatistic) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> orders[] = {
+      {1, 2, nan, 3}, {nan, 1, 2, 3, 4}, {4, 3, 2, 1, nan}, {nan, nan, 5}, {2, 2, 7, nan, 7, 7}};
+  for (const std::vector<double>& v : orders) {
+    const TRun<double> run = detail::ContiguousRun(v.data(), static_cast<int64_t>(v.size()));
+    const std::vector<double> s = detail::SortedRunCopy(run, [] { throw std::bad_alloc(); });
+    const std::span<const double> sorted(s);
+    for (double prob : {0.0, 25.0, 50.0, 100.0}) {
+      EXPECT_TRUE(std::isnan(detail::InterpolatedPercentileOfSorted(sorted, prob))) << prob;
+      std::vector<double> copy = v;
+      EXPECT_TRUE(std::isnan(detail::RankSelect(copy, prob))) << prob;
+    }
+    double q1 = 0, q2 = 0, q3 = 0;
+    for (const bool before : {false, true}) {
+      ASSERT_TRUE(detail::QuartilesOfSorted(sorted, {.InterpolateBeforeFirst = before}, q1, q2, q3));
+      EXPECT_TRUE(std::isnan(q1) && std::isnan(q2) && std::isnan(q3));
+    }
+    EXPECT_TRUE(std::isnan(detail::ModeOfSorted(sorted)));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -202,14 +203,10 @@ void MovingMedianSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVect
   const size_t mid = len / 2;  // 0-based position of the median in a sorted window
 
   // The window's values other than NaN, kept sorted as it slides: the median is
-  // its middle value. Where a NaN makes the order undefined, the window's values
-  // go into a scratch vector in the order x(i), x(i+1), x(i-1), x(i+2), ... and
-  // the result is the second quartile of its Quartiles (for a window without
-  // NaN and infinities that quartile is the same middle value).
+  // its middle value. A window holding a NaN has no order and gives NaN, as the
+  // median (Quartiles, Percentile) of values holding a NaN does.
   std::vector<double> sorted = detail::MakeScratch<double>(len, f.Name);
   sorted.clear();
-  TVector scratch;
-  scratch.SetNrOfElem(WinLen);
 
   RunFilter(f.Name, SourceVec, DestVec, s, [&](const double* xw, double* yo, size_t count) {
     size_t nanCount = 0;
@@ -233,20 +230,8 @@ void MovingMedianSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVect
         else
           sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in), in);
       }
-      if (nanCount == 0) {
-        // + 0.0 turns a median of -0 into +0, as the quartile's interpolation does.
-        yo[j] = sorted[mid] + 0.0;
-        continue;
-      }
-      const double* centre = xw + j + mid;
-      scratch.SetVal(1, centre[0]);
-      for (size_t k = 1; k <= mid; ++k) {
-        scratch.SetVal(static_cast<int>(2 * k), centre[k]);
-        scratch.SetVal(static_cast<int>(2 * k + 1), centre[-static_cast<ptrdiff_t>(k)]);
-      }
-      double q1 = 0, q2 = 0, q3 = 0;
-      scratch.Quartiles(1, WinLen, q1, q2, q3);
-      yo[j] = q2;
+      // + 0.0 turns a median of -0 into +0, as the quartile's interpolation does.
+      yo[j] = nanCount == 0 ? sorted[mid] + 0.0 : std::numeric_limits<double>::quiet_NaN();
     }
   });
 }

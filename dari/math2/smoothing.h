@@ -29,7 +29,7 @@ void MovingAverageSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVec
 
 // Median of the WinLen samples of each window, the second quartile as
 // TVector::Quartiles computes it. WinLen odd and at least 3. The window is kept
-// sorted as it slides; a window holding a NaN is evaluated through Quartiles.
+// sorted as it slides; a window holding a NaN gives NaN (as Quartiles does).
 void MovingMedianSmooth(const TVector* SourceVec, int FirstIx, int LastIx, TVector* DestVec,
                         int WinLen);
 

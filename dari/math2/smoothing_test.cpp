@@ -276,8 +276,8 @@ TEST(MovingMedianSmooth, MatchesTheMedianOfEveryWindow) {
 }
 
 // An infinite spike is removed like any other outlier (the median of 1, inf, 2
-// is 2, not NaN); a NaN window still gives a value and leaves later windows
-// unaffected.
+// is 2, not NaN); a window holding a NaN gives NaN (the median of values with a
+// NaN, whatever their order) and leaves later windows unaffected.
 TEST(MovingMedianSmooth, InfiniteAndNaNSamples) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -288,6 +288,7 @@ TEST(MovingMedianSmooth, InfiniteAndNaNSamples) {
   EXPECT_EQ(Values(y), (std::vector<double>{2, 2, 2, 2, 3, 4, 5, 5}));
   Fill(x, {1, 2, nan, 3, 4, 5, 6, 7});
   MovingMedianSmooth(&x, 1, 8, &y, 3);
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(y.Elem(i))) << i;  // windows around x3
   for (int i = 5; i <= 8; ++i) EXPECT_EQ(y.Elem(i), i == 8 ? 6 : i - 1);
 }
 

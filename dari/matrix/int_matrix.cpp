@@ -350,20 +350,33 @@ void TIntMatrix::MeanVar(int LowCol, int LowRow, int HighCol, int HighRow, doubl
   MakeValidColRange(LowCol, HighCol);
   MakeValidRowRange(LowRow, HighRow);
   if (LowCol > HighCol || LowRow > HighRow) return;
-  // The lanes of the dense sums (lane = row offset in the range mod 8, columns
-  // in order); an unstored cell would add 0 to its lane, which changes nothing,
-  // so the result is the dense matrix's to the bit.
-  double s[detail::kSumLanes] = {}, q[detail::kSumLanes] = {};
+  // The sums of the dense matrix (see MeanVarFromSums), shifted by the range's
+  // first value, the cell (LowCol, LowRow), in the lanes of the dense sums (lane
+  // = row offset in the range mod 8, columns in order). An unstored cell would
+  // add 0 to its lane of the plain sum, so the mean is the dense matrix's to the
+  // bit; so is the variance when that first cell is not stored (shift 0).
+  // Otherwise the unstored cells' terms -shift and shift^2 are added at the end
+  // (then the variance may differ from the dense one in the last bits).
+  const double shift = static_cast<double>(GetVal(LowCol, LowRow));
+  double s[detail::kSumLanes] = {}, d[detail::kSumLanes] = {}, q[detail::kSumLanes] = {};
+  int64_t stored = 0;
   for (const TSpMatElemInt& e : SparseEntries()) {
     if (!InRange(e, LowCol, HighCol, LowRow, HighRow)) continue;
     const int lane = (e.rowidx - LowRow) % detail::kSumLanes;
     const double v = static_cast<double>(e.value);
     s[lane] += v;
-    q[lane] += v * v;
+    d[lane] += v - shift;
+    q[lane] += (v - shift) * (v - shift);
+    ++stored;
   }
   const int64_t n = static_cast<int64_t>(HighCol - LowCol + 1) * (HighRow - LowRow + 1);
-  detail::MeanVarFromSums(n, detail::CombineLanes(s), detail::CombineLanes(q), detail::TMeanVarRule{}, Mean,
-                          Variance);
+  double D = detail::CombineLanes(d), Q = detail::CombineLanes(q);
+  if (shift != 0.0) {
+    const double unstored = static_cast<double>(n - stored);
+    D += unstored * -shift;
+    Q += unstored * (shift * shift);
+  }
+  detail::MeanVarFromSums(n, detail::CombineLanes(s), D, Q, detail::TMeanVarRule{}, Mean, Variance);
 }
 
 void TIntMatrix::SkewKurt(int LowCol, int LowRow, int HighCol, int HighRow, double& Skewness,

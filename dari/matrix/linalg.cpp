@@ -413,21 +413,14 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU) const {
 
 double TMatrix::Determinant() const {
   if (FNCol != FNRow) return 0.0;
-  try {
-    return detail::DeterminantStorage(ColPtr(1), Stride(), FNCol);
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  return detail::RaiseOnAllocFailure([this] { RaiseNoMemory(); },
+                                     [&] { return detail::DeterminantStorage(ColPtr(1), Stride(), FNCol); });
 }
 
 bool TMatrix::Invert() {
   if (FNCol != FNRow || FNCol == 0) return false;
-  bool result;
-  try {
-    result = detail::InvertStorage(ColPtr(1), Stride(), FNCol);
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  }
+  const bool result = detail::RaiseOnAllocFailure(
+      [this] { RaiseNoMemory(); }, [&] { return detail::InvertStorage(ColPtr(1), Stride(), FNCol); });
   Changed();
   return result;
 }
@@ -526,11 +519,7 @@ double TMatrix::Norm(TNormType nt) const {
     }
     case ntRowwise: {
       std::vector<double> sums;
-      try {
-        sums.assign(static_cast<size_t>(nr), 0.0);
-      } catch (const std::bad_alloc&) {
-        RaiseNoMemory();
-      }
+      detail::RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [&] { sums.assign(static_cast<size_t>(nr), 0.0); });
       for (int c = 1; c <= nc; ++c) {
         const double* x = ColPtr(c);
         for (int r = 0; r < nr; ++r) sums[static_cast<size_t>(r)] += std::fabs(x[r]);
@@ -553,23 +542,18 @@ double TMatrix::Norm(TNormType nt) const {
     case ntSpectral: {
       if (nc == 0) return 0.0;
       std::vector<double> a, v, w;
-      try {
+      detail::RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [&] {
         a.resize(static_cast<size_t>(nc) * static_cast<size_t>(std::max(nr, 1)));
         v.resize(static_cast<size_t>(nc) * static_cast<size_t>(nc));
         w.resize(static_cast<size_t>(nc));
-      } catch (const std::bad_alloc&) {
-        RaiseNoMemory();
-      }
+      });
       const int ld = std::max(nr, 1);
       for (int c = 1; c <= nc; ++c)
         std::memcpy(a.data() + static_cast<size_t>(c - 1) * static_cast<size_t>(ld), ColPtr(c),
                     static_cast<size_t>(nr) * sizeof(double));
-      bool ok;
-      try {
-        ok = detail::SingValDecompStorage(a.data(), ld, nr, nc, v.data(), nc, w.data());
-      } catch (const std::bad_alloc&) {
-        RaiseNoMemory();
-      }
+      const bool ok = detail::RaiseOnAllocFailure([this] { RaiseNoMemory(); }, [&] {
+        return detail::SingValDecompStorage(a.data(), ld, nr, nc, v.data(), nc, w.data());
+      });
       if (!ok) throw DARIMatrixError("near singular covariance matrix");
       double best = 0.0;
       for (double x : w)

@@ -278,5 +278,15 @@ TEST(Mat3DCopies, MatrixCopyFromOneLayer) {
   EXPECT_EQ(dest.Elem(2, 2), 112.0);
 }
 
+TEST(Mat3DPercentile, NaNInTheBlockGivesNaN) {
+  TMat3D m;
+  m.Resize(2, 1, 2);
+  m.SetVal(1, 1, 1, 4.0);
+  m.SetVal(1, 1, 2, std::numeric_limits<double>::quiet_NaN());
+  m.SetVal(2, 1, 1, 3.0);
+  m.SetVal(2, 1, 2, 1.0);
+  for (double p : {0.0, 50.0, 100.0}) EXPECT_TRUE(std::isnan(m.Percentile(p, 0, 0, 0, 0, 0, 0))) << p;
+}
+
 }  // namespace
 }  // namespace dari

@@ -96,18 +96,21 @@ void ForEachPlane(const TMat4D& M, const TBlock4& B, F f, P after) {
     }
 }
 
-// Sum and sum of squares of the block, plane by plane (eight lanes within a
-// plane, the planes added in storage order). Global progress as planes are done.
-void BlockSumSq(const TMat4D& M, const TBlock4& B, double& S, double& Q) {
+// Sum S of the block's values x, sum D of (x - Shift) and sum Q of
+// (x - Shift)^2, plane by plane (eight lanes within a plane, the planes added in
+// storage order). Global progress as planes are done.
+void BlockSumSq(const TMat4D& M, const TBlock4& B, double Shift, double& S, double& D, double& Q) {
   S = 0.0;
+  D = 0.0;
   Q = 0.0;
   detail::TPairProgress progress(B.Pairs());
   ForEachPlane(
       M, B,
       [&](const detail::TRun<double>& plane) {
-        const std::array<double, 2> sq = detail::RunSumSq(plane);
+        const std::array<double, 3> sq = detail::RunSumSq(plane, Shift);
         S += sq[0];
-        Q += sq[1];
+        D += sq[1];
+        Q += sq[2];
       },
       [&](int64_t done) { progress.AdvanceShare(B.Pairs(), done, B.Planes()); });
 }
@@ -277,24 +280,34 @@ void TMat4D::MinMax(int LowCol, int HighCol, int LowRow, int HighRow, int LowLay
 void TMat4D::MeanVar(int LowCol, int HighCol, int LowRow, int HighRow, int LowLayer, int HighLayer,
                      int LowTimeSlot, int HighTimeSlot, double& Mean, double& Variance) const {
   const TBlock4 B = MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot);
-  double S, Q;
-  BlockSumSq(*this, B, S, Q);
-  detail::MeanVarFromSums(B.Count(), S, Q, detail::TMeanVarRule{}, Mean, Variance);
+  // Shifted by the block's first finite value in storage order (see MeanVarFromSums).
+  double shift = 0.0;
+  bool found = false;
+  const int64_t nx = NrOfColumns(), ny = NrOfRows(), nz = NrOfLayers();
+  for (int t = B.t0; t <= B.t1 && !found; ++t)
+    for (int l = B.l0; l <= B.l1 && !found; ++l) {
+      const detail::TRun<double> plane{Storage().data() + Offset(nx, ny, nz, B.c0, B.r0, l, t), B.Cols(), 1,
+                                       B.Rows(), nx};
+      found = detail::FindFirstFinite(plane, shift);
+    }
+  double S, D, Q;
+  BlockSumSq(*this, B, shift, S, D, Q);
+  detail::MeanVarFromSums(B.Count(), S, D, Q, detail::TMeanVarRule{}, Mean, Variance);
 }
 
 double TMat4D::Sum(int LowCol, int HighCol, int LowRow, int HighRow, int LowLayer, int HighLayer, int LowTimeSlot,
                    int HighTimeSlot) const {
-  double S, Q;
-  BlockSumSq(*this, MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot),
-             S, Q);
+  double S, D, Q;
+  BlockSumSq(*this, MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot), 0.0,
+             S, D, Q);
   return S;
 }
 
 double TMat4D::SquaredSum(int LowCol, int HighCol, int LowRow, int HighRow, int LowLayer, int HighLayer,
                           int LowTimeSlot, int HighTimeSlot) const {
-  double S, Q;
-  BlockSumSq(*this, MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot),
-             S, Q);
+  double S, D, Q;
+  BlockSumSq(*this, MakeBlock(*this, LowCol, HighCol, LowRow, HighRow, LowLayer, HighLayer, LowTimeSlot, HighTimeSlot), 0.0,
+             S, D, Q);
   return Q;
 }
 
@@ -332,6 +345,8 @@ double TMat4D::Percentile(double prob, int LowCol, int HighCol, int LowRow, int 
       break;
     }
   std::vector<double> values = CopyBlock(*this, B);
+  // A NaN has no rank: the percentile of values holding one is NaN.
+  if (detail::AnyNaN(std::span<const double>(values))) return std::numeric_limits<double>::quiet_NaN();
   int64_t below = 0, equal = 0;
   for (double x : values) {
     below += x < candidate ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -567,6 +568,20 @@ TEST(Mat4DChecksum, ReferenceValuesAndPercentSteps) {
   m.SetOnPercentDone([&](TObject*, int p) { percents.push_back(p); });
   EXPECT_EQ(m.CRCofData(), "2144DF1C2144DF1C2144DF1C2144DF1C2144DF1C2144DF1CFFC86F894C6F0474");
   EXPECT_EQ(percents, (std::vector<int>{50, 100}));
+}
+
+// Values far from zero (1e15 + 1..8, variance 6 as for 1..8) and a NaN in the
+// block (every percentile NaN).
+TEST(Mat4DStatistics, FarFromZeroAndNaN) {
+  TMat4D m;
+  FillSmall(m);
+  for (int i = 0; i < 8; ++i) m.Storage()[static_cast<size_t>(i)] += 1e15;
+  double mean, var;
+  m.MeanVar(0, 0, 0, 0, 0, 0, 0, 0, mean, var);
+  EXPECT_EQ(mean, 1e15 + 4.5);
+  EXPECT_EQ(var, 6.0);
+  m.Storage()[5] = std::numeric_limits<double>::quiet_NaN();
+  for (double p : {0.0, 50.0, 100.0}) EXPECT_TRUE(std::isnan(m.Percentile(p, 0, 0, 0, 0, 0, 0, 0, 0))) << p;
 }
 
 }  // namespace

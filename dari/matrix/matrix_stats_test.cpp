@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dari/base/constants.h"
+#include "dari/matrix/int_matrix.h"
 #include "dari/matrix/matrix.h"
 #include "dari/platform/uniform_random.h"
 
@@ -423,6 +424,54 @@ TEST(QNormalize, ColumnsAndRowsByRankPercentiles) {
   EXPECT_EQ(med.Elem(1), 3.0);
   EXPECT_EQ(r.Elem(5, 1), 1.0);
   EXPECT_EQ(r.Elem(1, 1), -1.0);
+}
+
+// A column of 1000 values around 1e9, 1e9 + (37 i mod 11 - 5) / 4: variance
+// 833833/1332000 (python3 fractions); plain sums of squares made it negative.
+// The same values as a row, and as an integer range far from zero.
+TEST(MeanVar, ValuesFarFromZero) {
+  TMatrix col, row;
+  col.Resize(1, 1000);
+  row.Resize(1000, 1);
+  for (int i = 0; i < 1000; ++i) {
+    const double x = 1e9 + ((i * 37) % 11 - 5) / 4.0;
+    col.SetVal(1, i + 1, x);
+    row.SetVal(i + 1, 1, x);
+  }
+  const double exact = 833833.0 / 1332000.0;
+  for (const TMatrix* m : {&col, &row}) {
+    double mean = 0, var = 0;
+    m->MeanVar(0, 0, 0, 0, mean, var);
+    EXPECT_NEAR(mean, 999999999.9995, 1e-6);
+    EXPECT_NEAR(var, exact, 1e-12 * exact);
+  }
+  col.StandardizeColumns(nullptr, nullptr);
+  double mean = 1, var = 0;
+  col.MeanVar(0, 0, 0, 0, mean, var);
+  // The mean itself is rounded to a spacing of 1.2e-7 near 1e9: so is the centre.
+  EXPECT_NEAR(mean, 0.0, 1e-7);
+  EXPECT_NEAR(var, 1.0, 1e-12);
+  TIntMatrix im;
+  im.Resize(2, 3);
+  for (int c = 1; c <= 2; ++c)
+    for (int r = 1; r <= 3; ++r) im.SetVal(c, r, 2147483640 + (c - 1) * 3 + r - 1);  // deviations -2.5..2.5
+  im.MeanVar(0, 0, 0, 0, mean, var);
+  EXPECT_EQ(mean, 2147483642.5);
+  EXPECT_EQ(var, 3.5);
+}
+
+// A NaN anywhere in the range: Percentile and Quartiles are NaN whatever the order.
+TEST(Percentile, NaNAnywhereGivesNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> orders[] = {{1, 2, nan, 3}, {nan, 1, 2, 3, 4}, {4, 3, 2, 1, nan}};
+  for (const auto& values : orders) {
+    TMatrix m;
+    Column(m, values);
+    for (double p : {0.0, 25.0, 50.0, 100.0}) EXPECT_TRUE(std::isnan(m.Percentile(p, 0, 0, 0, 0))) << p;
+    double q1 = 0, q2 = 0, q3 = 0;
+    EXPECT_TRUE(m.Quartiles(0, 0, 0, 0, q1, q2, q3));
+    EXPECT_TRUE(std::isnan(q1) && std::isnan(q2) && std::isnan(q3));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,13 @@
 
 namespace dari {
 
+namespace {
+
+// The memory stream's error when its storage cannot grow.
+[[noreturn]] void RaiseExpandFailure() { throw EStreamError("Out of memory while expanding memory stream"); }
+
+}  // namespace
+
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
   if (Count > 0 && Read(Buffer, Count) != Count) throw EStreamError("Stream read error");
 }
@@ -33,13 +40,7 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   if (FPosition > std::numeric_limits<int64_t>::max() - Count) return 0;
   const int64_t end = FPosition + Count;
-  try {
-    if (end > Size()) FData.resize(static_cast<size_t>(end));
-  } catch (const std::bad_alloc&) {
-    throw EStreamError("Out of memory while expanding memory stream");
-  } catch (const std::length_error&) {
-    throw EStreamError("Out of memory while expanding memory stream");
-  }
+  if (end > Size()) detail::RaiseOnAllocFailure(RaiseExpandFailure, [&] { FData.resize(static_cast<size_t>(end)); });
   std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = end;
   return Count;
@@ -60,13 +61,7 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
-  try {
-    FData.resize(static_cast<size_t>(NewSize));
-  } catch (const std::bad_alloc&) {
-    throw EStreamError("Out of memory while expanding memory stream");
-  } catch (const std::length_error&) {
-    throw EStreamError("Out of memory while expanding memory stream");
-  }
+  detail::RaiseOnAllocFailure(RaiseExpandFailure, [&] { FData.resize(static_cast<size_t>(NewSize)); });
 }
 
 void TMemoryStream::Clear() {
@@ -98,15 +93,7 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   int64_t used = 0;
   int64_t want = hint + 1;  // one byte more, to see the end at once
   for (;;) {
-    try {
-      if (!detail::BlockFits(static_cast<uint64_t>(used) + static_cast<uint64_t>(want), 1))
-        throw std::bad_alloc();
-      data.resize(static_cast<size_t>(used + want));
-    } catch (const std::bad_alloc&) {
-      throw EStreamError("Out of memory while expanding memory stream");
-    } catch (const std::length_error&) {
-      throw EStreamError("Out of memory while expanding memory stream");
-    }
+    detail::ResizeScratch(data, static_cast<uint64_t>(used) + static_cast<uint64_t>(want), RaiseExpandFailure);
     const int64_t got = file.Read(data.data() + used, want);
     used += got;
     if (got < want) break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -346,6 +347,12 @@ int PercentileOfArray(TDoubleArray& Data, double Percentile, int FirstIx, int La
   const int count = LastIx - FirstIx + 1;
   // The rank counts from the start of the stretch; past its end it is the largest value.
   const int k = std::min(static_cast<int>(std::nearbyint(Percentile / 100.0 * count)), count - 1);
+  // A NaN has no rank: the percentile of a stretch holding one is NaN.
+  for (int i = FirstIx; i <= LastIx; ++i)
+    if (std::isnan(Data[static_cast<size_t>(i)])) {
+      Value = std::numeric_limits<double>::quiet_NaN();
+      return 0;
+    }
   Value = QuickSelect(std::span<double>(Data), FirstIx + k, FirstIx, LastIx);
   return 0;
 }

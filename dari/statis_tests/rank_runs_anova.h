@@ -82,7 +82,8 @@ double Anova1F(const TVector* Data, const TIntVector* Groups, double& SSbetween,
 
 // Value := the value at position k = round(Percentile/100 * (LastIx - FirstIx + 1)) of
 // the sorted stretch Data[FirstIx..LastIx] (0-based), counted from FirstIx and at most
-// LastIx (so 100 % is the largest value). The stretch may be reordered. Result 0, or -1
+// LastIx (so 100 % is the largest value); NaN when the stretch holds a NaN, whatever
+// the order. The stretch may be reordered. Result 0, or -1
 // (an index outside the array), -3 (LastIx < FirstIx), -2 (Percentile outside 0..100),
 // the last failed check deciding; Value := 0 on failure.
 int PercentileOfArray(TDoubleArray& Data, double Percentile, int FirstIx, int LastIx, double& Value);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -271,6 +272,24 @@ TEST(PercentileOfArray, SelectsWithinTheStretch) {
   double value = 0;
   EXPECT_EQ(PercentileOfArray(ten, 50, 0, 9, value), 0);
   EXPECT_EQ(value, 5.0);  // sorted position 5
+}
+
+TEST(PercentileOfArray, NaNInTheStretchGivesNaNWhateverTheOrder) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const TDoubleArray& values : {TDoubleArray{1, 2, nan, 3}, TDoubleArray{nan, 1, 2, 3, 4},
+                                     TDoubleArray{4, 3, 2, 1, nan}}) {
+    for (double p : {0.0, 25.0, 50.0, 100.0}) {
+      TDoubleArray data = values;
+      double value = 0;
+      EXPECT_EQ(PercentileOfArray(data, p, 0, static_cast<int>(data.size()) - 1, value), 0);
+      EXPECT_TRUE(std::isnan(value)) << p;
+    }
+  }
+  // A NaN outside the stretch does not matter.
+  TDoubleArray data = {nan, 5, 3, 9};
+  double value = 0;
+  EXPECT_EQ(PercentileOfArray(data, 50, 1, 3, value), 0);
+  EXPECT_EQ(value, 9.0);  // k = round(1.5) = 2 (0-based) of 3 5 9
 }
 
 TEST(ProbDensity, KernelEstimate) {

@@ -429,5 +429,42 @@ TEST(VectorNormalise, DegenerateSpreadsLeaveOrOnlyShiftTheValues) {
   EXPECT_EQ(v.Elem(2), 5.0);
 }
 
+// Far from zero: 1e15 + 1..5 (and 2147483640..44) have mean 1e15 + 3 and
+// variance 2.5 exactly; plain sums of squares gave 0. Standardize follows.
+TEST(VectorMeanVar, ValuesFarFromZeroKeepTheirVariance) {
+  double mean, var;
+  TVector v;
+  SetValues(v, {1e15 + 1, 1e15 + 2, 1e15 + 3, 1e15 + 4, 1e15 + 5});
+  v.MeanVar(0, 0, mean, var);
+  EXPECT_EQ(mean, 1e15 + 3);
+  EXPECT_EQ(var, 2.5);
+  TIntVector iv;
+  SetValues(iv, {2147483640, 2147483641, 2147483642, 2147483643, 2147483644});
+  iv.MeanVar(0, 0, mean, var);
+  EXPECT_EQ(mean, 2147483642.0);
+  EXPECT_EQ(var, 2.5);
+  double sd = 0;
+  v.Standardize(mean, sd);
+  EXPECT_EQ(sd, std::sqrt(2.5));
+  for (int k = 1; k <= 5; ++k) EXPECT_NEAR(v.Elem(k), (k - 3) / std::sqrt(2.5), 1e-15) << k;
+}
+
+// A NaN anywhere: Percentile, the median, Quartiles and Mode are NaN, whatever
+// the order of the values.
+TEST(VectorOrderStatistics, NaNAnywhereGivesNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::initializer_list<double> orders[] = {{1, 2, nan, 3}, {nan, 1, 2, 3, 4}, {4, 3, 2, 1, nan}};
+  for (const auto& values : orders) {
+    TVector v;
+    SetValues(v, values);
+    EXPECT_TRUE(std::isnan(v.Percentile(25, 0, 0)));
+    EXPECT_TRUE(std::isnan(v.Percentile(50, 0, 0)));
+    double q1 = 0, q2 = 0, q3 = 0;
+    EXPECT_TRUE(v.Quartiles(0, 0, q1, q2, q3));
+    EXPECT_TRUE(std::isnan(q1) && std::isnan(q2) && std::isnan(q3));
+    EXPECT_TRUE(std::isnan(v.Mode(0, 0)));
+  }
+}
+
 }  // namespace
 }  // namespace dari

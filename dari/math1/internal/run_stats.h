@@ -26,7 +26,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "dari/math1/sorting.h"
@@ -183,95 +185,127 @@ struct TMeanVarRule {
   bool ClampNegative = false;
 };
 
-// Mean and variance from the count, the sum S and the sum of squares Q of the
-// values. The single place where the variance formula lives.
-inline void MeanVarFromSums(int64_t n, double S, double Q, TMeanVarRule Rule, double& Mean,
+// Mean and variance from the count n, the sum S of the values x and the sums
+// D of (x - Shift) and Q of (x - Shift)^2: Mean = S / n, Variance =
+// (Q - D^2 / n) / (n - 1). The single place where the variance formula lives.
+//
+// The shift: summing plain squares cancels catastrophically when the values lie
+// far from zero compared with their spread (1e15 + 1..5 gives a variance of 0,
+// a column around 1e9 a negative one). Summing the deviations from a value of
+// the run itself keeps D and Q of the size of the spread, so the difference
+// loses nothing, while the sums stay a single pass in the fixed lane order. The
+// kernels below shift by the first finite value of the run (FirstFinite); with
+// a shift of 0, D is S and Q the plain sum of squares. The mean comes from the
+// plain sum S, so it is the same to the bit whatever the shift.
+inline void MeanVarFromSums(int64_t n, double S, double D, double Q, TMeanVarRule Rule, double& Mean,
                             double& Variance) {
   const double N = static_cast<double>(n);
   Mean = S / N;
   Variance = 1.0;
   if (n >= 3) {
-    Variance = (Q - S * S / N) / (N - 1.0);
+    Variance = (Q - D * D / N) / (N - 1.0);
     if (Rule.ClampNegative && Variance < 0.0) Variance = 0.0;
   }
 }
 
-// Sum S and sum of squares Q of the run's values, in eight lanes, one pass.
-// The one place where the sums behind a variance are formed (a shifted pass,
-// summing the values minus one value of the run, would change only this). A
-// single contiguous piece (a vector range) runs its own loop: the compiler
-// vectorises the direct form better than the composed one, same bits.
+// The first finite value of the run in run order (piece after piece) in Value;
+// false (Value unchanged) when the run holds none. The shift of the variance
+// sums: a value of the run, so the shifted values are small when the spread
+// is; finite, so an infinity among the values still gives the mean it gave
+// without the shift. Usually value 0 of the run.
 template <class T>
-void PiecesSumSq(const TRun<T>& R, double& S, double& Q) {
-  double s[kSumLanes] = {}, q[kSumLanes] = {};
+bool FindFirstFinite(const TRun<T>& R, double& Value) {
+  if (R.Empty()) return false;
+  for (int64_t p = 0; p < R.Pieces; ++p) {
+    const T* x = R.Piece(p);
+    for (int64_t j = 0; j < R.Count; ++j) {
+      const double v = static_cast<double>(x[j * R.Step]);
+      if (std::isfinite(v)) {
+        Value = v;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// FindFirstFinite, 0 when the run holds no finite value.
+template <class T>
+double FirstFinite(const TRun<T>& R) {
+  double v = 0.0;
+  FindFirstFinite(R, v);
+  return v;
+}
+
+// Sum S of the run's values x, sum D of (x - Shift) and sum Q of
+// (x - Shift)^2, in eight lanes, one pass. The one place where the sums behind
+// a variance are formed. A single contiguous piece (a vector range) runs its
+// own loop: the compiler vectorises the direct form better than the composed
+// one, same bits.
+template <class T>
+void PiecesSumSq(const TRun<T>& R, double Shift, double& S, double& D, double& Q) {
+  double s[kSumLanes] = {}, d[kSumLanes] = {}, q[kSumLanes] = {};
   const int64_t rows = R.Count;
   if (rows == 1) {
     // Pieces of one value each (a matrix row): every value goes to lane 0.
     for (int64_t p = 0; p < R.Pieces; ++p) {
       const double v = static_cast<double>(*R.Piece(p));
+      const double e = v - Shift;
       s[0] += v;
-      q[0] += v * v;
+      d[0] += e;
+      q[0] += e * e;
     }
   }
   for (int64_t p = 0; p < R.Pieces && rows > 1; ++p) {
     const T* x = R.Piece(p);
-    if (R.Step == 1) {
+    const int64_t step = R.Step;
+    auto add = [&](int l, double v) {
+      const double e = v - Shift;
+      s[l] += v;
+      d[l] += e;
+      q[l] += e * e;
+    };
+    if (step == 1) {
       int64_t i = 0;
-      for (; i + kSumLanes <= rows; i += kSumLanes) {
-        for (int l = 0; l < kSumLanes; ++l) {
-          const double v = static_cast<double>(x[i + l]);
-          s[l] += v;
-          q[l] += v * v;
-        }
-      }
-      for (int l = 0; i < rows; ++i, ++l) {
-        const double v = static_cast<double>(x[i]);
-        s[l] += v;
-        q[l] += v * v;
-      }
+      for (; i + kSumLanes <= rows; i += kSumLanes)
+        for (int l = 0; l < kSumLanes; ++l) add(l, static_cast<double>(x[i + l]));
+      for (int l = 0; i < rows; ++i, ++l) add(l, static_cast<double>(x[i]));
     } else {
-      const int64_t step = R.Step;
       int64_t i = 0;
-      for (; i + kSumLanes <= rows; i += kSumLanes) {
-        for (int l = 0; l < kSumLanes; ++l) {
-          const double v = static_cast<double>(x[(i + l) * step]);
-          s[l] += v;
-          q[l] += v * v;
-        }
-      }
-      for (int l = 0; i < rows; ++i, ++l) {
-        const double v = static_cast<double>(x[i * step]);
-        s[l] += v;
-        q[l] += v * v;
-      }
+      for (; i + kSumLanes <= rows; i += kSumLanes)
+        for (int l = 0; l < kSumLanes; ++l) add(l, static_cast<double>(x[(i + l) * step]));
+      for (int l = 0; i < rows; ++i, ++l) add(l, static_cast<double>(x[i * step]));
     }
   }
   S = CombineLanes(s);
+  D = CombineLanes(d);
   Q = CombineLanes(q);
 }
 
+// {S, D, Q} of PiecesSumSq.
 template <class T>
-std::array<double, 2> RunSumSq(const TRun<T>& R) {
+std::array<double, 3> RunSumSq(const TRun<T>& R, double Shift) {
   if (R.Pieces == 1 && R.Step == 1) {
     const T* x = R.First;
-    return LaneSums<double, 2>(R.Count, [x](std::ptrdiff_t i) {
+    return LaneSums<double, 3>(R.Count, [x, Shift](std::ptrdiff_t i) {
       const double v = static_cast<double>(x[i]);
-      return std::array<double, 2>{v, v * v};
+      const double e = v - Shift;
+      return std::array<double, 3>{v, e, e * e};
     });
   }
-  std::array<double, 2> sq;
-  PiecesSumSq(R, sq[0], sq[1]);
+  std::array<double, 3> sq;
+  PiecesSumSq(R, Shift, sq[0], sq[1], sq[2]);
   return sq;
 }
 
-// Mean and variance of the run (RunSumSq, MeanVarFromSums). False (outputs
-// unchanged) for an empty run.
+// Mean and variance of the run (RunSumSq shifted by FirstFinite,
+// MeanVarFromSums). False (outputs unchanged) for an empty run.
 template <class T>
 bool RunMeanVar(const TRun<T>& R, TMeanVarRule Rule, double& Mean, double& Variance) {
   const int64_t n = R.Size();
   if (n == 0) return false;
-  const std::array<double, 2> s = RunSumSq(R);
-  MeanVarFromSums(n, s[0], s[1], Rule, Mean, Variance);
+  const std::array<double, 3> s = RunSumSq(R, FirstFinite(R));
+  MeanVarFromSums(n, s[0], s[1], s[2], Rule, Mean, Variance);
   return true;
 }
 
@@ -407,12 +441,28 @@ std::vector<Out> RunCopy(const TRun<T>& R, Raise&& RaiseNoMemory) {
   return out;
 }
 
-// The run's values sorted ascending with SortArray (which steps ProcStat).
+// The run's values sorted ascending with SortArray (which steps ProcStat). A
+// NaN lands anywhere; the rules over sorted values below answer NaN for it.
 template <class T, class Raise>
 std::vector<T> SortedRunCopy(const TRun<T>& R, Raise&& RaiseNoMemory) {
   std::vector<T> copy = RunCopy<T>(R, RaiseNoMemory);
   SortArray(std::span<T>(copy), true);
   return copy;
+}
+
+// True when a value is NaN (never for integer values). An order statistic of
+// values holding a NaN is NaN: a NaN has no place in the order, so wherever a
+// sort or a selection happened to leave it the result would depend on the
+// order of the input; the mean of such values is NaN too.
+template <class T>
+bool AnyNaN(std::span<const T> s) {
+  if constexpr (std::is_floating_point_v<T>) {
+    bool nan = false;
+    for (const T x : s) nan |= x != x;
+    return nan;
+  } else {
+    return false;
+  }
 }
 
 // prob clamped into 0..100 (NaN counts as 0).
@@ -423,11 +473,12 @@ inline double ClampProb(double prob) {
 
 // Interpolated percentile of the sorted values s0..s(n-1): position
 // (n - 1) prob / 100 between its neighbours; prob already within 0..100.
-// 0 for no values.
+// 0 for no values, NaN when a value is NaN.
 template <class T>
 double InterpolatedPercentileOfSorted(std::span<const T> s, double prob) {
   const size_t n = s.size();
   if (n == 0) return 0.0;
+  if (AnyNaN(s)) return std::numeric_limits<double>::quiet_NaN();
   if (n == 1) return static_cast<double>(s[0]);
   if (prob == 100.0) return static_cast<double>(s[n - 1]);
   const double p = static_cast<double>(n - 1) * prob / 100.0;
@@ -441,10 +492,12 @@ double InterpolatedPercentileOfSorted(std::span<const T> s, double prob) {
 }
 
 // Element of 0-based rank min(R(N prob / 100), N - 1) of Values (reordered by
-// the selection), prob already within 0..100; 0 for no values.
+// the selection), prob already within 0..100; 0 for no values, NaN when a
+// value is NaN.
 inline double RankSelect(std::vector<double>& Values, double prob) {
   const int n = static_cast<int>(Values.size());
   if (n == 0) return 0.0;
+  if (AnyNaN(std::span<const double>(Values))) return std::numeric_limits<double>::quiet_NaN();
   int k = RoundToIntSaturated(static_cast<double>(n) * prob / 100.0);
   if (k > n - 1) k = n - 1;
   if (k < 0) k = 0;
@@ -459,11 +512,16 @@ struct TQuartileRule {
 
 // Quartiles of the sorted values x1..xN: positions (N + 1) q, q = 1/4, 1/2,
 // 3/4, interpolated between neighbours; a position at or beyond xN takes xN.
-// N = 1: all three are x1. False (outputs unchanged) for no values.
+// N = 1: all three are x1. False (outputs unchanged) for no values; all three
+// NaN when a value is NaN.
 template <class T>
 bool QuartilesOfSorted(std::span<const T> x, TQuartileRule Rule, double& Q1, double& Q2, double& Q3) {
   const int n = static_cast<int>(x.size());
   if (n == 0) return false;
+  if (AnyNaN(x)) {
+    Q1 = Q2 = Q3 = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
   auto at = [&x](int k) { return static_cast<double>(x[static_cast<size_t>(k - 1)]); };  // 1-based
   if (n < 2) {
     Q1 = Q2 = Q3 = at(1);
@@ -488,10 +546,13 @@ bool QuartilesOfSorted(std::span<const T> x, TQuartileRule Rule, double& Q1, dou
 }
 
 // Most frequent value of the sorted values (the first of the longest run of
-// equal values); T{} for no values.
+// equal values); T{} for no values, NaN when a value is NaN.
 template <class T>
 T ModeOfSorted(std::span<const T> s) {
   if (s.empty()) return T{};
+  if constexpr (std::is_floating_point_v<T>) {
+    if (AnyNaN(s)) return std::numeric_limits<T>::quiet_NaN();
+  }
   T best = s[0];
   size_t bestLen = 1;
   size_t runLen = 1;

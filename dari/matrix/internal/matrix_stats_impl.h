@@ -128,7 +128,7 @@ void RunMatrixSkewKurtSample(const TRun<T>& R, double& Skewness, double& Kurtosi
 }
 
 // Element of rank min(R(N prob / 100), N - 1) of the range (prob clamped into
-// 0..100); 0 for an empty range.
+// 0..100); 0 for an empty range, NaN when a value of the range is NaN.
 template <class T>
 double MatrixPercentile(const TMatrixBase<T>& M, double prob, int LowCol, int LowRow, int HighCol,
                         int HighRow) {
@@ -140,7 +140,7 @@ double MatrixPercentile(const TMatrixBase<T>& M, double prob, int LowCol, int Lo
 
 // The same from SampleSize cells drawn with replacement (generator reseeded from
 // the clock); exact when SampleSize <= 0 or not below the range's size. 0 when
-// the percentile falls among the sampled zeros.
+// the percentile falls among the sampled zeros; NaN when a drawn value is NaN.
 template <class T>
 double MatrixPercentileSampled(const TMatrixBase<T>& M, double prob, int LowCol, int LowRow, int HighCol,
                                int HighRow, int SampleSize) {
@@ -152,6 +152,7 @@ double MatrixPercentileSampled(const TMatrixBase<T>& M, double prob, int LowCol,
   std::vector<double> drawn =
       ScratchBuffer<double>(static_cast<uint64_t>(SampleSize), [&M] { RaiseMatrixNoMemory(M.Name()); });
   int64_t zeros = 0, negatives = 0;
+  bool nan = false;
   for (int t = 0; t < SampleSize; ++t) {
     const int dc = UniformRandomInt(static_cast<int32_t>(run.Pieces));
     const int dr = UniformRandomInt(static_cast<int32_t>(run.Count));
@@ -159,7 +160,10 @@ double MatrixPercentileSampled(const TMatrixBase<T>& M, double prob, int LowCol,
     drawn[static_cast<size_t>(t)] = v;
     if (v == 0.0) ++zeros;
     if (v < 0.0) ++negatives;
+    nan |= v != v;
   }
+  // A drawn NaN has no rank: the estimate is NaN.
+  if (nan) return std::numeric_limits<double>::quiet_NaN();
   const double S = static_cast<double>(SampleSize);
   const double p = prob / 100.0;
   if (static_cast<double>(negatives) / S < p && p < static_cast<double>(negatives + zeros) / S) return 0.0;
