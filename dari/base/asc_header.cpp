@@ -94,6 +94,9 @@ int ReadHeaderOfASCText(std::string_view Text, std::string& Comment, int& NrOfCo
   long long cols = 0, rows = 0;
   if (!LeadingInt(lines[1], cols) || cols < 1 || cols > INT_MAX) return ascBadColumns;
   if (!LeadingInt(lines[2], rows) || rows < 0 || rows > INT_MAX || rows * cols > limit) return ascBadRows;
+  // A column costs storage even when there are no rows, so the column count
+  // alone is bounded by the text as well.
+  if (cols > limit) return ascBadColumns;
   std::string_view l = lines[3];
   bool flags[4] = {false, false, false, false};
   for (int k = 0; k < 4; ++k) {

@@ -85,6 +85,7 @@ TEST(TableASC, HostileTextsLeaveTheTableAlone) {
       {"c\n1\n1\nFALSE FALSE FALSE TRUE\n2\n", ascUnknownForm},
       {"c\n100000\n100000\nFALSE FALSE FALSE\n1\n", ascBadRows},
       {"c\n-2\n1\nFALSE FALSE FALSE\n1\n", ascBadColumns},
+      {"c\n693797727\n0\nFALSE FALSE FALSE\n", ascBadColumns},  // no rows, yet a column count no text justifies
       {"c\n1\n1\n", ascHeaderTooShort},
       {"", ascHeaderTooShort},
   };
