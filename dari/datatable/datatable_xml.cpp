@@ -27,19 +27,11 @@ namespace {
 
 using Tags = TDataTable::TDTxmlTags;
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using detail::IsXmlSpace;
 
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
-  while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);
-  return t;
-}
+std::string_view Trim(std::string_view t) { return detail::XmlTrim(t); }
 
-Tags TagOf(std::string_view Name) {
-  for (size_t k = 0; k + 1 < TDataTable::TDTxmlTagTexts.size(); ++k)
-    if (TDataTable::TDTxmlTagTexts[k] == Name) return static_cast<Tags>(k);
-  return TDataTable::xmlInvalid;
-}
+Tags TagOf(std::string_view Name) { return detail::XmlTagOf<Tags>(TDataTable::TDTxmlTagTexts, Name); }
 
 bool IntText(std::string_view Text, int64_t& Value) {
   Text = Trim(Text);

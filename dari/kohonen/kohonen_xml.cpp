@@ -23,19 +23,11 @@ namespace {
 
 using Tag = TKohonen::TKohonenXMLTag;
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using detail::IsXmlSpace;
 
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && IsXmlSpace(t.front())) t.remove_prefix(1);
-  while (!t.empty() && IsXmlSpace(t.back())) t.remove_suffix(1);
-  return t;
-}
+std::string_view Trim(std::string_view t) { return detail::XmlTrim(t); }
 
-Tag TagOf(std::string_view Name) {
-  for (size_t k = 0; k + 1 < TKohonen::TKohonenXMLTagTexts.size(); ++k)
-    if (TKohonen::TKohonenXMLTagTexts[k] == Name) return static_cast<Tag>(k);
-  return TKohonen::xmlInvalid;
-}
+Tag TagOf(std::string_view Name) { return detail::XmlTagOf<Tag>(TKohonen::TKohonenXMLTagTexts, Name); }
 
 bool IntOf(std::string_view Text, int& Value) {
   int32_t v = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "dari/matrix/internal/xml_scan.h"
 #include "dari/platform/memory.h"
 
 #include "dari/vector/internal/persist_io.h"
@@ -153,7 +154,6 @@ bool AppendUtf8(std::string& Out, uint32_t cp) {
   return true;
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 TMatXmlTag TagOf(std::string_view Name) {
   for (size_t i = 0; i < MatXmlTagWords.size(); ++i)
@@ -287,11 +287,7 @@ std::string XmlMatrixOpening(bool CreateHeader, const std::string& DataID) {
 
 namespace {
 
-std::string_view Trimmed(std::string_view Text) {
-  while (!Text.empty() && IsXmlSpace(Text.front())) Text.remove_prefix(1);
-  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
-  return Text;
-}
+std::string_view Trimmed(std::string_view Text) { return XmlTrim(Text); }
 
 // A size or index of the XML form: digits only, 0..2^31 - 1, blanks around allowed.
 bool ParseSize(std::string_view Text, int& Size) {

@@ -5,10 +5,6 @@
 
 namespace dari::detail {
 
-namespace {
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-}  // namespace
-
 // Reads the tag at or after Pos; skips declarations and comments. False at the
 // end of the text or for a malformed tag.
 bool NextXmlTag(std::string_view Text, size_t& Pos, TXmlTag& Item) {
