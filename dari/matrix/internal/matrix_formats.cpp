@@ -195,61 +195,14 @@ bool XmlUnescape(std::string_view Text, std::string& Out) {
 }
 
 bool NextXmlItem(std::string_view Text, size_t& Pos, TXmlItem& Item) {
+  TXmlTag tag;
   for (;;) {
-    const size_t open = Text.find('<', Pos);
-    if (open == std::string_view::npos) return false;
-    if (Text.substr(open, 2) == "<?") {
-      const size_t close = Text.find("?>", open + 2);
-      if (close == std::string_view::npos) return false;
-      Pos = close + 2;
-      continue;
-    }
-    if (Text.substr(open, 4) == "<!--") {
-      const size_t close = Text.find("-->", open + 4);
-      if (close == std::string_view::npos) return false;
-      Pos = close + 3;
-      continue;
-    }
-    size_t p = open + 1;
-    const size_t nameStart = p;
-    if (p < Text.size() && Text[p] == '/') ++p;
-    while (p < Text.size() && !IsXmlSpace(Text[p]) && Text[p] != '>' && Text[p] != '/') ++p;
-    const std::string_view name = Text.substr(nameStart, p - nameStart);
-    if (name.empty() || name == "/") return false;
-    Item.Attributes.clear();
-    for (;;) {
-      while (p < Text.size() && IsXmlSpace(Text[p])) ++p;
-      if (p >= Text.size()) return false;
-      if (Text[p] == '>') {
-        ++p;
-        break;
-      }
-      if (Text.substr(p, 2) == "/>") {
-        p += 2;
-        break;
-      }
-      const size_t attrStart = p;
-      while (p < Text.size() && Text[p] != '=' && !IsXmlSpace(Text[p]) && Text[p] != '>') ++p;
-      const std::string_view attr = Text.substr(attrStart, p - attrStart);
-      while (p < Text.size() && IsXmlSpace(Text[p])) ++p;
-      if (attr.empty() || p >= Text.size() || Text[p] != '=') return false;
-      ++p;
-      while (p < Text.size() && IsXmlSpace(Text[p])) ++p;
-      if (p >= Text.size() || (Text[p] != '"' && Text[p] != '\'')) return false;
-      const char quote = Text[p++];
-      const size_t valueEnd = Text.find(quote, p);
-      if (valueEnd == std::string_view::npos) return false;
-      std::string value;
-      if (!XmlUnescape(Text.substr(p, valueEnd - p), value)) return false;
-      Item.Attributes.emplace_back(std::string(attr), std::move(value));
-      p = valueEnd + 1;
-    }
-    Pos = p;
-    if (name[0] == '/' && name != "/matrix") continue;
-    Item.Tag = TagOf(name);
-    Item.Start = open;
-    const size_t next = Text.find('<', Pos);
-    Item.Content = Text.substr(Pos, (next == std::string_view::npos ? Text.size() : next) - Pos);
+    if (!NextXmlTag(Text, Pos, tag)) return false;
+    if (tag.Name[0] == '/' && tag.Name != "/matrix") continue;
+    Item.Tag = TagOf(tag.Name);
+    Item.Attributes = std::move(tag.Attributes);
+    Item.Content = tag.Content;
+    Item.Start = tag.Start;
     return true;
   }
 }

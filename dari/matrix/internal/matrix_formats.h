@@ -78,7 +78,7 @@ bool XmlUnescape(std::string_view Text, std::string& Out);
 // the next tag.
 struct TXmlItem {
   TMatXmlTag Tag = xmlInvalid;
-  std::vector<std::pair<std::string, std::string>> Attributes;  // unescaped values
+  std::vector<std::pair<std::string_view, std::string>> Attributes;  // names in the text, unescaped values
   std::string_view Content;  // raw text between this tag and the next "<"
   size_t Start = 0;          // offset of the tag's "<"
 };

@@ -13,7 +13,7 @@ bool NextXmlTag(std::string_view Text, size_t& Pos, TXmlTag& Item) {
     if (open == std::string_view::npos) return false;
     if (Text.substr(open, 2) == "<?" || Text.substr(open, 4) == "<!--") {
       const bool decl = Text[open + 1] == '?';
-      const size_t close = Text.find(decl ? "?>" : "-->", open + 2);
+      const size_t close = Text.find(decl ? "?>" : "-->", open + (decl ? 2 : 4));
       if (close == std::string_view::npos) return false;
       Pos = close + (decl ? 2 : 3);
       continue;
@@ -39,8 +39,10 @@ bool NextXmlTag(std::string_view Text, size_t& Pos, TXmlTag& Item) {
       const size_t attrStart = p;
       while (p < Text.size() && Text[p] != '=' && !IsXmlSpace(Text[p]) && Text[p] != '>') ++p;
       const std::string_view attr = Text.substr(attrStart, p - attrStart);
+      while (p < Text.size() && IsXmlSpace(Text[p])) ++p;
       if (attr.empty() || p >= Text.size() || Text[p] != '=') return false;
       ++p;
+      while (p < Text.size() && IsXmlSpace(Text[p])) ++p;
       if (p >= Text.size() || (Text[p] != '"' && Text[p] != '\'')) return false;
       const char quote = Text[p++];
       const size_t valueEnd = Text.find(quote, p);
@@ -51,6 +53,7 @@ bool NextXmlTag(std::string_view Text, size_t& Pos, TXmlTag& Item) {
       p = valueEnd + 1;
     }
     Pos = p;
+    Item.Start = open;
     const size_t next = Text.find('<', Pos);
     Item.Content = Text.substr(Pos, (next == std::string_view::npos ? Text.size() : next) - Pos);
     return true;

@@ -37,6 +37,7 @@ struct TXmlTag {
   std::string_view Name;
   std::vector<std::pair<std::string_view, std::string>> Attributes;
   std::string_view Content;
+  size_t Start = 0;  // offset of the tag's "<"
 };
 
 // Reads the tag at or after Pos, skipping declarations "<?...?>" and comments
