@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "dari/dari.h"
 #include "example_files.h"
@@ -76,17 +77,19 @@ int main(int argc, char** argv) {
   CalcChebFilterCoeffs(4, false, 0.03, 0.5, a0, &coeffs);
   ChebychevFilter(&noisy, 1, kN, &lowpass, a0, &coeffs);
 
-  example::SvgPlot plot("Smoothing a noisy signal", "Sample", "Amplitude");
-  plot.Add(AsSeries("noisy signal", "#c8c8c8", 1.0, noisy));
-  plot.Add(AsSeries("clean signal", "#000000", 1.0, clean));
-  plot.Add(AsSeries("moving average 15", "#1f5fbf", 1.6, average));
-  plot.Add(AsSeries("moving median 15", "#2a9d3a", 1.6, median));
-  plot.Add(AsSeries("Savitzky-Golay 25", "#e08a00", 1.6, savgol));
-  plot.Add(AsSeries("Chebyshev low-pass", "#d0342c", 1.6, lowpass));
+  example::Panel plot{"Smoothing a noisy signal", "Sample", "Amplitude", {}};
+  plot.series.push_back(AsSeries("noisy signal", "#c8c8c8", 1.0, noisy));
+  plot.series.push_back(AsSeries("clean signal", "#000000", 1.0, clean));
+  plot.series.push_back(AsSeries("moving average 15", "#1f5fbf", 1.6, average));
+  plot.series.push_back(AsSeries("moving median 15", "#2a9d3a", 1.6, median));
+  plot.series.push_back(AsSeries("Savitzky-Golay 25", "#e08a00", 1.6, savgol));
+  plot.series.push_back(AsSeries("Chebyshev low-pass", "#d0342c", 1.6, lowpass));
   const fs::path file = outDir / "smoothing.svg";
   std::error_code ec;
   if (!outDir.empty()) fs::create_directories(outDir, ec);
-  if (!plot.Write(file.string())) {
+  example::SvgFigure figure;
+  figure.Add(std::move(plot));
+  if (!figure.Write(file.string())) {
     std::fprintf(stderr, "could not write %s\n", file.string().c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
-// A minimal line-plot writer for the examples: one SVG frame with ticks, axis
-// labels, a title and a legend; each series is drawn as a polyline in data
-// coordinates.
+// A minimal line-plot writer for the examples: panels stacked one above the
+// other, each a frame with ticks, axis labels and a title, and a boxed legend
+// when it shows more than one series; each series is drawn as a polyline in
+// data coordinates.
 #pragma once
 
 #include <algorithm>
@@ -20,72 +21,84 @@ struct Series {
   std::vector<double> x, y;
 };
 
-class SvgPlot {
- public:
-  SvgPlot(std::string title, std::string xLabel, std::string yLabel)
-      : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
+struct Panel {
+  std::string title, xLabel, yLabel;
+  std::vector<Series> series;
+};
 
-  void Add(Series s) { series_.push_back(std::move(s)); }
+class SvgFigure {
+ public:
+  void Add(Panel p) { panels_.push_back(std::move(p)); }
 
   bool Write(const std::string& path) const {
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const Series& s : series_) {
-      for (double v : s.x) x0 = std::min(x0, v), x1 = std::max(x1, v);
-      for (double v : s.y) y0 = std::min(y0, v), y1 = std::max(y1, v);
-    }
-    const Axis xa = NiceAxis(x0, x1), ya = NiceAxis(y0, y1);
-    auto px = [&](double v) { return kLeft + (v - xa.lo) / (xa.hi - xa.lo) * kPlotW; };
-    auto py = [&](double v) { return kTop + (ya.hi - v) / (ya.hi - ya.lo) * kPlotH; };
-
     std::ofstream out(path);
     if (!out) return false;
+    const double height = kPanelH * static_cast<double>(panels_.size());
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-        << kHeight << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << height << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    // Grid and tick labels.
-    for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) {
-      const double x = px(v);
-      out << Line(x, kTop, x, kTop + kPlotH, "#e4e4e4", 1) << Text(x, kTop + kPlotH + 18, Num(v), "middle");
-    }
-    for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
-      const double y = py(v);
-      out << Line(kLeft, y, kLeft + kPlotW, y, "#e4e4e4", 1) << Text(kLeft - 8, y + 4, Num(v), "end");
-    }
-    out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kPlotW << "\" height=\""
-        << kPlotH << "\" fill=\"none\" stroke=\"black\"/>\n";
-    // Curves, clipped to the frame.
-    out << "<clipPath id=\"frame\"><rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\""
-        << kPlotW << "\" height=\"" << kPlotH << "\"/></clipPath>\n";
-    for (const Series& s : series_) {
-      out << "<polyline clip-path=\"url(#frame)\" fill=\"none\" stroke=\"" << s.color
-          << "\" stroke-width=\"" << s.width << "\" points=\"";
-      for (size_t i = 0; i < s.x.size(); ++i) out << Num(px(s.x[i])) << ',' << Num(py(s.y[i])) << ' ';
-      out << "\"/>\n";
-    }
-    // Title, axis labels, legend.
-    out << Text(kWidth / 2.0, 24, title_, "middle", "font-size=\"16\" font-weight=\"bold\"")
-        << Text(kLeft + kPlotW / 2, kHeight - 12, xLabel_, "middle");
-    out << "<text x=\"18\" y=\"" << kTop + kPlotH / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
-        << kTop + kPlotH / 2 << ")\">" << yLabel_ << "</text>\n";
-    double ly = kTop + 16;
-    out << "<rect x=\"" << Num(kLeft + kPlotW - 178) << "\" y=\"" << Num(kTop + 4) << "\" width=\"172\" height=\""
-        << Num(18.0 * static_cast<double>(series_.size()) + 6) << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#b0b0b0\"/>\n";
-    for (const Series& s : series_) {
-      const double lx = kLeft + kPlotW - 170;
-      out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
-      ly += 18;
-    }
+    for (size_t i = 0; i < panels_.size(); ++i) WritePanel(out, panels_[i], static_cast<int>(i));
     out << "</svg>\n";
     return static_cast<bool>(out);
   }
 
  private:
-  static constexpr double kWidth = 800, kHeight = 450;
+  static constexpr double kWidth = 800, kPanelH = 450;
   static constexpr double kLeft = 75, kTop = 40, kPlotW = 695, kPlotH = 350;
 
   struct Axis {
     double lo, hi, step;
   };
+
+  static void WritePanel(std::ofstream& out, const Panel& p, int index) {
+    const double top = index * kPanelH + kTop;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const Series& s : p.series) {
+      for (double v : s.x) x0 = std::min(x0, v), x1 = std::max(x1, v);
+      for (double v : s.y) y0 = std::min(y0, v), y1 = std::max(y1, v);
+    }
+    const Axis xa = NiceAxis(x0, x1), ya = NiceAxis(y0, y1);
+    auto px = [&](double v) { return kLeft + (v - xa.lo) / (xa.hi - xa.lo) * kPlotW; };
+    auto py = [&](double v) { return top + (ya.hi - v) / (ya.hi - ya.lo) * kPlotH; };
+
+    // Grid and tick labels.
+    for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) {
+      const double x = px(v);
+      out << Line(x, top, x, top + kPlotH, "#e4e4e4", 1) << Text(x, top + kPlotH + 18, Num(v), "middle");
+    }
+    for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
+      const double y = py(v);
+      out << Line(kLeft, y, kLeft + kPlotW, y, "#e4e4e4", 1) << Text(kLeft - 8, y + 4, Num(v), "end");
+    }
+    out << "<rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\"" << kPlotW << "\" height=\""
+        << kPlotH << "\" fill=\"none\" stroke=\"black\"/>\n";
+    // Curves, clipped to the frame.
+    const std::string clip = "frame" + std::to_string(index);
+    out << "<clipPath id=\"" << clip << "\"><rect x=\"" << kLeft << "\" y=\"" << top << "\" width=\""
+        << kPlotW << "\" height=\"" << kPlotH << "\"/></clipPath>\n";
+    for (const Series& s : p.series) {
+      out << "<polyline clip-path=\"url(#" << clip << ")\" fill=\"none\" stroke=\"" << s.color
+          << "\" stroke-width=\"" << s.width << "\" points=\"";
+      for (size_t i = 0; i < s.x.size(); ++i) out << Num(px(s.x[i])) << ',' << Num(py(s.y[i])) << ' ';
+      out << "\"/>\n";
+    }
+    // Title, axis labels, legend.
+    const double mid = top + kPlotH / 2;
+    out << Text(kWidth / 2.0, top - 16, p.title, "middle", "font-size=\"16\" font-weight=\"bold\"")
+        << Text(kLeft + kPlotW / 2, top + kPlotH + 38, p.xLabel, "middle");
+    out << "<text x=\"18\" y=\"" << Num(mid) << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
+        << Num(mid) << ")\">" << p.yLabel << "</text>\n";
+    if (p.series.size() < 2) return;
+    out << "<rect x=\"" << Num(kLeft + kPlotW - 178) << "\" y=\"" << Num(top + 4)
+        << "\" width=\"172\" height=\"" << Num(18.0 * static_cast<double>(p.series.size()) + 6)
+        << "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#b0b0b0\"/>\n";
+    double ly = top + 16;
+    for (const Series& s : p.series) {
+      const double lx = kLeft + kPlotW - 170;
+      out << Line(lx, ly - 4, lx + 24, ly - 4, s.color, 3) << Text(lx + 30, ly, s.label, "start");
+      ly += 18;
+    }
+  }
 
   // Bounds widened to multiples of a 1-2-5 step giving about six ticks.
   static Axis NiceAxis(double lo, double hi) {
@@ -114,8 +127,7 @@ class SvgPlot {
            ">" + s + "</text>\n";
   }
 
-  std::string title_, xLabel_, yLabel_;
-  std::vector<Series> series_;
+  std::vector<Panel> panels_;
 };
 
 }  // namespace example
