@@ -12,6 +12,7 @@
 #include "dari/base/strings.h"
 #include "dari/datatable/internal/cells_view.h"
 #include "dari/datatable/internal/table_text.h"
+#include "dari/matrix/internal/matrix_base_impl.h"
 #include "dari/platform/memory.h"
 #include "dari/platform/numeric.h"
 
@@ -579,24 +580,11 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int SourceColLo, int SourceR
   if (ExtTab == nullptr) return;
   {
     TChangeEventsSuspended suspended(*this, true);
-    const int srcCols = ExtTab->FNrOfCols;
-    const int srcRows = ExtTab->FNrOfRows;
-    if (srcCols >= 1 && srcRows >= 1) {
-      int cLo = std::clamp(SourceColLo, 1, srcCols);
-      int cHi = std::clamp(SourceColHi, 1, srcCols);
-      if (cHi < cLo) std::swap(cLo, cHi);
-      int rLo = std::clamp(SourceRowLo, 1, srcRows);
-      int rHi = std::clamp(SourceRowHi, 1, srcRows);
-      if (rHi < rLo) std::swap(rLo, rHi);
-      // Source (c, r) goes to (c + colShift, r + rowShift), formed in 64 bits;
-      // only the part of the block that lands inside this table is visited.
-      const int64_t colShift = static_cast<int64_t>(DestCol) - cLo;
-      const int64_t rowShift = static_cast<int64_t>(DestRow) - rLo;
-      const int64_t c0 = std::max<int64_t>(cLo, 1 - colShift);
-      const int64_t c1 = std::min<int64_t>(cHi, FNrOfCols - colShift);
-      const int64_t r0 = std::max<int64_t>(rLo, 1 - rowShift);
-      const int64_t r1 = std::min<int64_t>(rHi, FNrOfRows - rowShift);
-      if (c0 <= c1 && r0 <= r1) {
+    detail::TBlockWindow w;
+    if (detail::BlockCopyWindow(ExtTab->FNrOfCols, ExtTab->FNrOfRows, FNrOfCols, FNrOfRows, SourceColLo,
+                                SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow, w)) {
+      const auto [c0, c1, r0, r1, colShift, rowShift] = w;
+      {
         const auto nr = static_cast<size_t>(r1 - r0 + 1);
         const auto firstSrcRow = static_cast<size_t>(r0 - 1);
         const auto firstDstRow = static_cast<size_t>(r0 + rowShift - 1);
@@ -606,15 +594,9 @@ void TDataTable::CopyFrom(const TDataTable* ExtTab, int SourceColLo, int SourceR
         // before the copy.
         const bool sharedValues = ExtTab->NumericData == NumericData;
         const bool sharedStates = ExtTab == this;
-        std::vector<double> values;
-        std::vector<uint8_t> states;
-        if (!detail::BlockFits(nr, sizeof(double) + 1)) RaiseNoMemory();
-        try {
-          values.resize(nr);
-          states.resize(nr);
-        } catch (const std::bad_alloc&) {
-          RaiseNoMemory();
-        }
+        const auto noMemory = [this] { RaiseNoMemory(); };
+        std::vector<double> values = detail::ScratchBuffer<double>(nr, noMemory);
+        std::vector<uint8_t> states = detail::ScratchBuffer<uint8_t>(nr, noMemory);
         const bool backwards = colShift > 0;
         for (int64_t k = 0; k <= c1 - c0; ++k) {
           const int sc = static_cast<int>(backwards ? c1 - k : c0 + k);

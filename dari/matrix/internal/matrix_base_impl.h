@@ -10,6 +10,33 @@
 
 namespace dari::detail {
 
+// Where a block copy lands. The source block (bounds clamped into the source,
+// reversed bounds exchanged) is placed with its first cell at (DestCol,
+// DestRow): source (c, r) goes to (c + ColShift, r + RowShift), shifts formed
+// in 64 bits, and only source columns C0..C1 and rows R0..R1 land inside the
+// destination. False when no cell does (or either side has no cells).
+struct TBlockWindow {
+  int64_t C0, C1, R0, R1, ColShift, RowShift;
+};
+inline bool BlockCopyWindow(int SrcCols, int SrcRows, int DestCols, int DestRows, int SourceColLo,
+                            int SourceRowLo, int SourceColHi, int SourceRowHi, int DestCol, int DestRow,
+                            TBlockWindow& W) {
+  if (SrcCols < 1 || SrcRows < 1) return false;
+  int cLo = std::clamp(SourceColLo, 1, SrcCols);
+  int cHi = std::clamp(SourceColHi, 1, SrcCols);
+  if (cHi < cLo) std::swap(cLo, cHi);
+  int rLo = std::clamp(SourceRowLo, 1, SrcRows);
+  int rHi = std::clamp(SourceRowHi, 1, SrcRows);
+  if (rHi < rLo) std::swap(rLo, rHi);
+  W.ColShift = static_cast<int64_t>(DestCol) - cLo;
+  W.RowShift = static_cast<int64_t>(DestRow) - rLo;
+  W.C0 = std::max<int64_t>(cLo, 1 - W.ColShift);
+  W.C1 = std::min<int64_t>(cHi, DestCols - W.ColShift);
+  W.R0 = std::max<int64_t>(rLo, 1 - W.RowShift);
+  W.R1 = std::min<int64_t>(rHi, DestRows - W.RowShift);
+  return W.C0 <= W.C1 && W.R0 <= W.R1;
+}
+
 // Copies the source block (bounds clamped into the source, reversed bounds
 // exchanged) so that its first cell lands at (DestCol, DestRow), columns outer;
 // target cells outside Dest's NrOfColumns x NrOfRows are skipped. The block is
@@ -21,42 +48,27 @@ void CopyBlock(const Src* Source, Dst& Dest, bool Direct, int SourceColLo, int S
                int SourceRowHi, int DestCol, int DestRow) {
   using T = typename Dst::ElemType;
   if (Source == nullptr) return;
-  const int srcCols = Source->NrOfColumns();
-  const int srcRows = Source->NrOfRows();
-  if (srcCols >= 1 && srcRows >= 1) {
-    int cLo = std::clamp(SourceColLo, 1, srcCols);
-    int cHi = std::clamp(SourceColHi, 1, srcCols);
-    if (cHi < cLo) std::swap(cLo, cHi);
-    int rLo = std::clamp(SourceRowLo, 1, srcRows);
-    int rHi = std::clamp(SourceRowHi, 1, srcRows);
-    if (rHi < rLo) std::swap(rLo, rHi);
-    // Target of source (c, r) is (c + colShift, r + rowShift), formed in 64 bits;
-    // only the part of the block that lands inside Dest is visited.
-    const int64_t colShift = static_cast<int64_t>(DestCol) - cLo;
-    const int64_t rowShift = static_cast<int64_t>(DestRow) - rLo;
-    const int64_t c0 = std::max<int64_t>(cLo, 1 - colShift);
-    const int64_t c1 = std::min<int64_t>(cHi, Dest.NrOfColumns() - colShift);
-    const int64_t r0 = std::max<int64_t>(rLo, 1 - rowShift);
-    const int64_t r1 = std::min<int64_t>(rHi, Dest.NrOfRows() - rowShift);
-    if (c0 <= c1 && r0 <= r1) {
-      const size_t nr = static_cast<size_t>(r1 - r0 + 1);
-      const size_t nc = static_cast<size_t>(c1 - c0 + 1);
-      std::vector<T> block = ScratchBuffer<T>(static_cast<uint64_t>(nr) * static_cast<uint64_t>(nc),
-                                              [&Dest] { RaiseMatrixNoMemory(Dest.Name()); });
-      for (size_t j = 0; j < nc; ++j)
+  TBlockWindow w;
+  if (BlockCopyWindow(Source->NrOfColumns(), Source->NrOfRows(), Dest.NrOfColumns(), Dest.NrOfRows(),
+                      SourceColLo, SourceRowLo, SourceColHi, SourceRowHi, DestCol, DestRow, w)) {
+    const auto [c0, c1, r0, r1, colShift, rowShift] = w;
+    const size_t nr = static_cast<size_t>(r1 - r0 + 1);
+    const size_t nc = static_cast<size_t>(c1 - c0 + 1);
+    std::vector<T> block = ScratchBuffer<T>(static_cast<uint64_t>(nr) * static_cast<uint64_t>(nc),
+                                            [&Dest] { RaiseMatrixNoMemory(Dest.Name()); });
+    for (size_t j = 0; j < nc; ++j)
+      for (size_t i = 0; i < nr; ++i)
+        block[j * nr + i] = static_cast<T>(Source->GetVal(static_cast<int>(c0 + static_cast<int64_t>(j)),
+                                                          static_cast<int>(r0 + static_cast<int64_t>(i))));
+    for (size_t j = 0; j < nc; ++j) {
+      const int dc = static_cast<int>(c0 + static_cast<int64_t>(j) + colShift);
+      if (!Direct) {
         for (size_t i = 0; i < nr; ++i)
-          block[j * nr + i] = static_cast<T>(Source->GetVal(static_cast<int>(c0 + static_cast<int64_t>(j)),
-                                                            static_cast<int>(r0 + static_cast<int64_t>(i))));
-      for (size_t j = 0; j < nc; ++j) {
-        const int dc = static_cast<int>(c0 + static_cast<int64_t>(j) + colShift);
-        if (!Direct) {
-          for (size_t i = 0; i < nr; ++i)
-            Dest.SetVal(dc, static_cast<int>(r0 + static_cast<int64_t>(i) + rowShift), block[j * nr + i]);
-        } else {
-          T* dst = Dest.ColPtr(dc) + (r0 + rowShift - 1);
-          std::copy(block.begin() + static_cast<std::ptrdiff_t>(j * nr),
-                    block.begin() + static_cast<std::ptrdiff_t>((j + 1) * nr), dst);
-        }
+          Dest.SetVal(dc, static_cast<int>(r0 + static_cast<int64_t>(i) + rowShift), block[j * nr + i]);
+      } else {
+        T* dst = Dest.ColPtr(dc) + (r0 + rowShift - 1);
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(j * nr),
+                  block.begin() + static_cast<std::ptrdiff_t>((j + 1) * nr), dst);
       }
     }
   }
