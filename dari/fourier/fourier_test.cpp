@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace dari {
@@ -49,6 +51,81 @@ void DirectDFT(const std::vector<long double>& re, const std::vector<long double
       outRe[m] += re[k] * c[e] - im[k] * s[e];
       outIm[m] += re[k] * s[e] + im[k] * c[e];
     }
+}
+
+// The twiddle factor e^(2 pi i k / n), k < n/2, as the transform uses it: cos
+// and sin evaluated in extended precision on the first octant, the other
+// octants obtained by the exact symmetries of sine and cosine (where two
+// octants meet, the later of them supplies the value).
+std::pair<double, double> ReferenceTwiddle(int n, int k) {
+  if (n < 8) return k == 0 ? std::pair{1.0, 0.0} : std::pair{0.0, 1.0};
+  const auto cs = [n](int j) {
+    const long double t = 2.0L * std::numbers::pi_v<long double> / n * j;
+    return std::pair{static_cast<double>(std::cos(t)), j == 0 ? 0.0 : static_cast<double>(std::sin(t))};
+  };
+  if (8 * k < n) return cs(k);
+  if (4 * k <= n) {
+    const auto [c, s] = cs(n / 4 - k);
+    return {s, c};
+  }
+  if (8 * k < 3 * n) {
+    const auto [c, s] = cs(k - n / 4);
+    return {-s, c};
+  }
+  const auto [c, s] = cs(n / 2 - k);
+  return {-c, s};
+}
+
+// The textbook in-place radix-2 transform on interleaved samples: bit reversal
+// by the j counter, then stage by stage (span 1, 2, 4, ...) the pairs of each
+// twiddle in ascending position, t = w b, b := a - t, a := a + t. The inverse
+// (sign -1) divides by n at the end. Multiplying by the twiddles 1 and i in
+// full gives the same bits as skipping those products as long as no sample is
+// zero, infinite or NaN, which holds for the random data used here.
+void ReferenceFFT(std::vector<double>& d, int n, int sign) {
+  for (int i = 0, j = 0; i < n; ++i) {
+    if (j > i) {
+      std::swap(d[2 * i], d[2 * j]);
+      std::swap(d[2 * i + 1], d[2 * j + 1]);
+    }
+    int m = n / 2;
+    while (m >= 1 && j >= m) {
+      j -= m;
+      m /= 2;
+    }
+    j += m;
+  }
+  for (int half = 1; half < n; half *= 2) {
+    for (int k = 0; k < half; ++k) {
+      const auto [c, s] = ReferenceTwiddle(n, k * (n / (2 * half)));
+      const double wr = c, wi = sign * s;
+      for (int i = k; i < n; i += 2 * half) {
+        const int j = i + half;
+        const double tr = wr * d[2 * j] - wi * d[2 * j + 1];
+        const double ti = wr * d[2 * j + 1] + wi * d[2 * j];
+        d[2 * j] = d[2 * i] - tr;
+        d[2 * j + 1] = d[2 * i + 1] - ti;
+        d[2 * i] += tr;
+        d[2 * i + 1] += ti;
+      }
+    }
+  }
+  if (sign < 0)
+    for (double& v : d) v /= n;
+}
+
+std::vector<double> RandomSamples(int n, uint64_t seed) {
+  Lcg g{seed};
+  std::vector<double> v(2 * static_cast<size_t>(n));
+  for (double& x : v) x = g.Next();
+  return v;
+}
+
+// Index of the first differing bit pattern, or -1.
+long FirstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
+  return -1;
 }
 
 TEST(FastFourier, CreateAndResize) {
@@ -146,6 +223,35 @@ TEST(FastFourier, MatchesDirectSums) {
         worst = std::max(worst, static_cast<double>(std::fabs(f.ImagSpec(k + 1) - xi[k] * scale)));
       }
       EXPECT_LT(worst, tol * (sign > 0 ? 1.0 : 1.0 / n)) << "n=" << n << " sign=" << sign;
+    }
+  }
+}
+
+// Transform and InverseTransform give the textbook loop's results bit for bit on
+// every size 2^0 .. 2^20: the blocked stage order, the paired stages and the
+// vector kernels only rearrange which butterfly runs when.
+TEST(FastFourier, BitIdenticalToTextbookLoop) {
+  for (int e = 0; e <= 20; ++e) {
+    const int n = 1 << e;
+    TFastFourier f;
+    f.SetSpectrumSize(n);
+    for (int sign : {+1, -1}) {
+      std::vector<double> want = RandomSamples(n, 1000 + 2 * e + (sign > 0));
+      for (int k = 0; k < n; ++k) {
+        f.SetRealSpec(k + 1, want[2 * k]);
+        f.SetImagSpec(k + 1, want[2 * k + 1]);
+      }
+      ReferenceFFT(want, n, sign);
+      if (sign > 0)
+        f.Transform();
+      else
+        f.InverseTransform();
+      std::vector<double> got(2 * static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        got[2 * k] = f.RealSpec(k + 1);
+        got[2 * k + 1] = f.ImagSpec(k + 1);
+      }
+      EXPECT_EQ(FirstDifference(got, want), -1) << "n=" << n << " sign=" << sign;
     }
   }
 }
