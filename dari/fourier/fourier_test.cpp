@@ -1,4 +1,5 @@
 #include "dari/fourier/fourier.h"
+#include "dari/fourier/internal/fft.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ std::pair<double, double> ReferenceTwiddle(int n, int k) {
 // The textbook in-place radix-2 transform on interleaved samples: bit reversal
 // by the j counter, then stage by stage (span 1, 2, 4, ...) the pairs of each
 // twiddle in ascending position, t = w b, b := a - t, a := a + t. The inverse
-// (sign -1) divides by n at the end. Multiplying by the twiddles 1 and i in
+// is unscaled here. Multiplying by the twiddles 1 and i in
 // full gives the same bits as skipping those products as long as no sample is
 // zero, infinite or NaN, which holds for the random data used here.
 void ReferenceFFT(std::vector<double>& d, int n, int sign) {
@@ -110,8 +111,6 @@ void ReferenceFFT(std::vector<double>& d, int n, int sign) {
       }
     }
   }
-  if (sign < 0)
-    for (double& v : d) v /= n;
 }
 
 std::vector<double> RandomSamples(int n, uint64_t seed) {
@@ -242,6 +241,8 @@ TEST(FastFourier, BitIdenticalToTextbookLoop) {
         f.SetImagSpec(k + 1, want[2 * k + 1]);
       }
       ReferenceFFT(want, n, sign);
+      if (sign < 0)
+        for (double& v : want) v /= n;
       if (sign > 0)
         f.Transform();
       else
@@ -253,6 +254,57 @@ TEST(FastFourier, BitIdenticalToTextbookLoop) {
       }
       EXPECT_EQ(FirstDifference(got, want), -1) << "n=" << n << " sign=" << sign;
     }
+  }
+}
+
+// Every code path the processor offers (generic, AVX2, AVX-512), forced in
+// turn, gives the textbook loop's bits in both directions on sizes 2^0 .. 2^20,
+// which covers the leaf-only blocks, the single trailing stage of odd sizes, the
+// paired stages, the blocked levels above 1024 samples and the tiled bit
+// reversal.
+TEST(FastFourier, EveryCpuPathBitIdenticalToTextbookLoop) {
+  using detail::TCpuPath;
+  for (TCpuPath path : {TCpuPath::Generic, TCpuPath::Avx2, TCpuPath::Avx512}) {
+    if (!detail::CpuPathAvailable(path)) continue;
+    for (int e = 0; e <= 20; ++e) {
+      const int n = 1 << e;
+      const std::vector<double> tw = detail::FFTTwiddles(n);
+      for (int sign : {+1, -1}) {
+        const std::vector<double> input = RandomSamples(n, 7 * e + (sign > 0));
+        std::vector<double> want = input, got = input;
+        ReferenceFFT(want, n, sign);
+        detail::FFTInPlace(got.data(), tw.data(), n, sign, path);
+        EXPECT_EQ(FirstDifference(got, want), -1)
+            << detail::CpuPathName(path) << " n=" << n << " sign=" << sign;
+      }
+    }
+  }
+}
+
+// The table holds, per stage of span L, the factors of pi k / L from entry L on,
+// within an ulp of cos and sin evaluated in extended precision and exact at
+// the zero and quarter turns.
+TEST(FastFourier, TwiddleTableByStage) {
+  for (int n : {1, 2, 4, 8, 64, 4096}) {
+    const std::vector<double> tw = detail::FFTTwiddles(n);
+    ASSERT_EQ(tw.size(), 2 * static_cast<size_t>(n)) << n;
+    EXPECT_EQ(tw[0], 1.0);
+    EXPECT_EQ(tw[1], 0.0);
+    for (int L = 1; L < n; L *= 2)
+      for (int k = 0; k < L; ++k) {
+        const double c = tw[2 * (L + k)], s = tw[2 * (L + k) + 1];
+        const long double t = std::numbers::pi_v<long double> * k / L;
+        EXPECT_LE(std::fabs(c - std::cos(t)), 1.2e-16L) << n << " " << L << " " << k;
+        EXPECT_LE(std::fabs(s - std::sin(t)), 1.2e-16L) << n << " " << L << " " << k;
+        if (2 * k == L) {
+          EXPECT_EQ(c, 0.0);
+          EXPECT_EQ(s, 1.0);
+        }
+        if (k == 0) {
+          EXPECT_EQ(c, 1.0);
+          EXPECT_EQ(s, 0.0);
+        }
+      }
   }
 }
 
