@@ -1,5 +1,4 @@
 #include "dari/fourier/fourier.h"
-#include "dari/fourier/internal/fft.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#include "dari/fourier/internal/fft.h"
 
 namespace dari {
 namespace {
@@ -79,11 +80,12 @@ std::pair<double, double> ReferenceTwiddle(int n, int k) {
 
 // The textbook in-place radix-2 transform on interleaved samples: bit reversal
 // by the j counter, then stage by stage (span 1, 2, 4, ...) the pairs of each
-// twiddle in ascending position, t = w b, b := a - t, a := a + t. The inverse
-// is unscaled here. Multiplying by the twiddles 1 and i in
-// full gives the same bits as skipping those products as long as no sample is
-// zero, infinite or NaN, which holds for the random data used here.
-void ReferenceFFT(std::vector<double>& d, int n, int sign) {
+// twiddle in ascending position, t = w b, b := a - t, a := a + t; unscaled.
+// The transform skips the products with the twiddles 1 (t = b) and, at span 2,
+// sign i (t = (-sign bi, sign br)); with SkipTrivial the reference does too.
+// Without it, it multiplies in full, which gives the same bits as long as no
+// value is zero, infinite or NaN (true of random samples).
+void ReferenceFFT(std::vector<double>& d, int n, int sign, bool SkipTrivial = false) {
   for (int i = 0, j = 0; i < n; ++i) {
     if (j > i) {
       std::swap(d[2 * i], d[2 * j]);
@@ -102,8 +104,15 @@ void ReferenceFFT(std::vector<double>& d, int n, int sign) {
       const double wr = c, wi = sign * s;
       for (int i = k; i < n; i += 2 * half) {
         const int j = i + half;
-        const double tr = wr * d[2 * j] - wi * d[2 * j + 1];
-        const double ti = wr * d[2 * j + 1] + wi * d[2 * j];
+        double tr = wr * d[2 * j] - wi * d[2 * j + 1];
+        double ti = wr * d[2 * j + 1] + wi * d[2 * j];
+        if (SkipTrivial && k == 0) {
+          tr = d[2 * j];
+          ti = d[2 * j + 1];
+        } else if (SkipTrivial && half == 2) {
+          tr = sign > 0 ? -d[2 * j + 1] : d[2 * j + 1];
+          ti = sign > 0 ? d[2 * j] : -d[2 * j];
+        }
         d[2 * j] = d[2 * i] - tr;
         d[2 * j + 1] = d[2 * i + 1] - ti;
         d[2 * i] += tr;
@@ -147,7 +156,7 @@ TEST(FastFourier, CreateAndResize) {
 // values are some that have exactly one of the low 24 bits set (2^24 + 1,
 // -2^23, INT_MIN + 1) and would otherwise be taken as lengths.
 TEST(FastFourier, RejectsInvalidLengthAndKeepsData) {
-  const int bad[] = {0,        -1,       3,           100,    (1 << 23) + 1, 1 << 24, (1 << 24) + 1,
+  const int bad[] = {0,          -1,      3,           100,     (1 << 23) + 1, 1 << 24, (1 << 24) + 1,
                      -(1 << 23), INT_MIN, INT_MIN + 1, INT_MAX, 1 << 30};
   for (int n : bad) {
     TFastFourier f;
@@ -276,6 +285,40 @@ TEST(FastFourier, EveryCpuPathBitIdenticalToTextbookLoop) {
         detail::FFTInPlace(got.data(), tw.data(), n, sign, path);
         EXPECT_EQ(FirstDifference(got, want), -1)
             << detail::CpuPathName(path) << " n=" << n << " sign=" << sign;
+      }
+    }
+  }
+}
+
+// Signed zeros and infinities tell a skipped product from a product with 1 or
+// i (0 * inf is NaN, 1 * -0 - 0 * 0 is +0). On blocks of signed zeros with a few
+// finite values and possibly one infinity, every path gives the bits of the
+// reference that skips the same products; NaN results need only agree in being
+// NaN, as the hardware does not fix which NaN an operation returns.
+TEST(FastFourier, EveryCpuPathKeepsSignedZerosAndInfinities) {
+  using detail::TCpuPath;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (TCpuPath path : {TCpuPath::Generic, TCpuPath::Avx2, TCpuPath::Avx512}) {
+    if (!detail::CpuPathAvailable(path)) continue;
+    for (int e : {1, 2, 3, 4, 5, 8, 11, 12}) {
+      const int n = 1 << e;
+      const std::vector<double> tw = detail::FFTTwiddles(n);
+      for (int variant = 0; variant < 4; ++variant) {
+        Lcg g{static_cast<uint64_t>(31 * e + variant)};
+        std::vector<double> input(2 * static_cast<size_t>(n));
+        for (double& v : input) v = g.Next() < 0 ? -0.0 : 0.0;
+        for (int t = 0; t < 3; ++t) input[static_cast<size_t>((g.Next() + 1) * n)] = g.Next();
+        if (variant >= 2) input[static_cast<size_t>((g.Next() + 1) * n)] = variant == 2 ? inf : -inf;
+        const int sign = variant % 2 == 0 ? +1 : -1;
+        std::vector<double> want = input, got = input;
+        ReferenceFFT(want, n, sign, true);
+        detail::FFTInPlace(got.data(), tw.data(), n, sign, path);
+        for (size_t i = 0; i < got.size(); ++i) {
+          const bool same =
+              std::isnan(want[i]) ? std::isnan(got[i]) : std::memcmp(&got[i], &want[i], sizeof(double)) == 0;
+          ASSERT_TRUE(same) << detail::CpuPathName(path) << " n=" << n << " variant=" << variant << " i=" << i
+                            << " got " << got[i] << " want " << want[i];
+        }
       }
     }
   }
@@ -454,7 +497,7 @@ TEST(FastFourier, PhaseConventions) {
   EXPECT_EQ(f.Phase(0), 0.0);
   EXPECT_EQ(f.Phase(2), -kPi / 2);
   EXPECT_EQ(f.Phase(3), kPi / 2);
-  EXPECT_EQ(f.Phase(4), -kPi / 2);  // 0 + 0i counts as im <= 0
+  EXPECT_EQ(f.Phase(4), -kPi / 2);         // 0 + 0i counts as im <= 0
   EXPECT_DOUBLE_EQ(f.Phase(1), -kPi / 4);  // arctan(im/re), not the full angle
 }
 
