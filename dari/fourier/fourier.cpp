@@ -18,9 +18,7 @@ namespace {
 constexpr int kMaxNumData = 1 << 23;
 constexpr double kPi = std::numbers::pi;
 
-bool IsValidLength(int n) {
-  return n >= 1 && n <= kMaxNumData && (n & (n - 1)) == 0;
-}
+bool IsValidLength(int n) { return n >= 1 && n <= kMaxNumData && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -124,7 +122,9 @@ void TFastFourier::ApplyWindow() {
         w = std::exp(-0.5 * (e * e));
         break;
       }
-      case fwHamming: w = 0.543478261 + 0.456521739 * std::cos(2 * kPi * u); break;
+      case fwHamming:
+        w = 0.543478261 + 0.456521739 * std::cos(2 * kPi * u);
+        break;
       case fwBlackman:
         w = 0.42659 + 0.49656 * std::cos(2 * kPi * u) + 0.076848 * std::cos(4 * kPi * u);
         break;
@@ -136,8 +136,11 @@ void TFastFourier::ApplyWindow() {
         w = 0.3635819 + 0.4891775 * std::cos(2 * kPi * u) + 0.1365995 * std::cos(4 * kPi * u) +
             0.0106411 * std::cos(6 * kPi * u);
         break;
-      case fwUserDef: w = FUserWgt[static_cast<size_t>(a - 1)]; break;
-      default: break;
+      case fwUserDef:
+        w = FUserWgt[static_cast<size_t>(a - 1)];
+        break;
+      default:
+        break;
     }
     scale(a - 1, w);
   }
@@ -159,9 +162,7 @@ void TFastFourier::Transform() {
   DoFFT(+1);
 }
 
-void TFastFourier::InverseTransform() {
-  DoFFT(-1);
-}
+void TFastFourier::InverseTransform() { DoFFT(-1); }
 
 double TFastFourier::FreqOfLine(int ix, double SampleTime) const {
   if (ix < 1 || ix > FNumData / 2 || SampleTime == 0.0) return 0.0;
