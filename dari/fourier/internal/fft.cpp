@@ -19,6 +19,7 @@
 // the vector kernels put the plain operand into that lane.
 #include "dari/fourier/internal/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -75,54 +76,55 @@ std::vector<double> FFTTwiddles(int n) {
 
 namespace {
 
-// Bit-reversal permutation of n complex samples (interleaved doubles). The same
-// permutation as the classic j-counter sweep; for large blocks it is done tile
-// by tile: with i = (a, b, c) split into high, middle and low bits, the partner
-// of i is (rev c, rev b, rev a), so the 2^q x 2^q samples sharing a middle part b
-// are exchanged with those sharing rev b while both tiles sit in the cache.
+// Bit-reversal permutation of n complex samples (interleaved doubles): sample i
+// and sample rev(i) exchange places, the same permutation as the classic
+// j-counter sweep. Split i = (a, b, c) into q high, middle and q low bits; the
+// partner of i is (rev c, rev b, rev a). So the 2^q x 2^q tile of samples with
+// middle part b (2^q runs of 2^q consecutive samples) is exchanged, transposed
+// and with rows and columns reversed, with the tile of rev b. Both tiles are
+// copied to a buffer run by run, then written back run by run: every sample is
+// read and written once, in runs of consecutive memory.
 void BitReverse(double* x, int n) {
-  auto swapComplex = [x](size_t i, size_t j) {
-    std::swap(x[2 * i], x[2 * j]);
-    std::swap(x[2 * i + 1], x[2 * j + 1]);
-  };
-  int bits = 0;
-  while ((1 << bits) < n) ++bits;
-  constexpr int q = 4;
-  if (bits < 12) {
-    size_t j = 0;
-    const size_t un = static_cast<size_t>(n);
-    for (size_t i = 0; i < un; ++i) {
-      if (j > i) swapComplex(i, j);
-      size_t m = un / 2;
-      while (m >= 1 && j >= m) {
-        j -= m;
-        m /= 2;
-      }
-      j += m;
-    }
-    return;
-  }
   auto reverse = [](size_t v, int width) {
     size_t r = 0;
     for (int b = 0; b < width; ++b) r = (r << 1) | ((v >> b) & 1u);
     return r;
   };
+  int bits = 0;
+  while ((size_t{1} << bits) < static_cast<size_t>(n)) ++bits;
+  constexpr int kMaxQ = 4;
+  const int q = std::min(kMaxQ, bits / 2);
   const int midBits = bits - 2 * q;
-  const size_t side = size_t{1} << q;
-  size_t revLow[side];
-  for (size_t v = 0; v < side; ++v) revLow[v] = reverse(v, q);
   const int highShift = bits - q;
+  const size_t side = size_t{1} << q;
+  size_t revLow[size_t{1} << kMaxQ];
+  for (size_t v = 0; v < side; ++v) revLow[v] = reverse(v, q);
+  constexpr size_t kTile = 2 << (2 * kMaxQ);  // doubles of the largest tile
+  double tileB[kTile], tileRb[kTile];
+  // Run r of the tile with middle part m starts at sample (r, m, 0).
+  auto run = [&](size_t r, size_t m) { return x + 2 * ((r << highShift) | (m << q)); };
+  auto load = [&](double* tile, size_t m) {
+    for (size_t r = 0; r < side; ++r) std::memcpy(tile + 2 * side * r, run(r, m), 2 * side * sizeof(double));
+  };
+  // Sample (a, m, c) := sample (rev c, rev m, rev a), which is entry
+  // (rev c, rev a) of the tile loaded from middle part rev m.
+  auto store = [&](const double* partner, size_t m) {
+    for (size_t a = 0; a < side; ++a) {
+      double* dst = run(a, m);
+      for (size_t c = 0; c < side; ++c)
+        std::memcpy(dst + 2 * c, partner + 2 * (side * revLow[c] + revLow[a]), 2 * sizeof(double));
+    }
+  };
   for (size_t b = 0; b < (size_t{1} << midBits); ++b) {
     const size_t rb = reverse(b, midBits);
     if (rb < b) continue;
-    for (size_t a = 0; a < side; ++a) {
-      const size_t iBase = (a << highShift) | (b << q);
-      const size_t jLow = (rb << q) | revLow[a];
-      for (size_t c = 0; c < side; ++c) {
-        const size_t i = iBase | c;
-        const size_t j = (revLow[c] << highShift) | jLow;
-        if (b < rb || i < j) swapComplex(i, j);
-      }
+    load(tileB, b);
+    if (rb == b) {
+      store(tileB, b);
+    } else {
+      load(tileRb, rb);
+      store(tileRb, b);
+      store(tileB, rb);
     }
   }
 }
