@@ -114,9 +114,14 @@ void BM_RoundTrip_Dari(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_Forward_Dari)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+// The size sweep 2^10, 2^12, .. 2^22: how the cost grows with N.
+void Sweep(benchmark::internal::Benchmark* b) {
+  for (int e = 10; e <= 22; e += 2) b->Arg(1 << e);
+}
+
+BENCHMARK(BM_Forward_Dari)->Apply(Sweep);
 BENCHMARK(BM_Forward_Textbook)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_RoundTrip_Dari)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_RoundTrip_Dari)->Apply(Sweep);
 
 #if defined(DARI_BENCH_HAVE_FFTW)
 // FFTW_BACKWARD is the unscaled e^(+2 pi i kn/N) sum, the direction of Transform.
@@ -151,8 +156,8 @@ void BM_RoundTrip_FFTW(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_Forward_FFTW)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_RoundTrip_FFTW)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Forward_FFTW)->Apply(Sweep);
+BENCHMARK(BM_RoundTrip_FFTW)->Apply(Sweep);
 #endif
 
 }  // namespace

@@ -133,7 +133,7 @@ class TFastFourier : public TComponent {
   mutable double FMaxPower = 0, FMaxMagni = 0;
   std::vector<double> FUserWgt;
   std::vector<double> FData;
-  // cos and sin of 2 pi k / N for k = 0..N/2-1, interleaved; built with the
+  // The twiddle factors of every stage (detail::FFTTwiddles), built with the
   // block so that a transform never allocates.
   std::vector<double> FTwiddle;
 };

@@ -5,9 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
+
+#include "dari/fourier/internal/fft.h"
 
 namespace dari {
 namespace {
@@ -51,6 +55,87 @@ void DirectDFT(const std::vector<long double>& re, const std::vector<long double
     }
 }
 
+// The twiddle factor e^(2 pi i k / n), k < n/2, as the transform uses it: cos
+// and sin evaluated in extended precision on the first octant, the other
+// octants obtained by the exact symmetries of sine and cosine (where two
+// octants meet, the later of them supplies the value).
+std::pair<double, double> ReferenceTwiddle(int n, int k) {
+  if (n < 8) return k == 0 ? std::pair{1.0, 0.0} : std::pair{0.0, 1.0};
+  const auto cs = [n](int j) {
+    const long double t = 2.0L * std::numbers::pi_v<long double> / n * j;
+    return std::pair{static_cast<double>(std::cos(t)), j == 0 ? 0.0 : static_cast<double>(std::sin(t))};
+  };
+  if (8 * k < n) return cs(k);
+  if (4 * k <= n) {
+    const auto [c, s] = cs(n / 4 - k);
+    return {s, c};
+  }
+  if (8 * k < 3 * n) {
+    const auto [c, s] = cs(k - n / 4);
+    return {-s, c};
+  }
+  const auto [c, s] = cs(n / 2 - k);
+  return {-c, s};
+}
+
+// The textbook in-place radix-2 transform on interleaved samples: bit reversal
+// by the j counter, then stage by stage (span 1, 2, 4, ...) the pairs of each
+// twiddle in ascending position, t = w b, b := a - t, a := a + t; unscaled.
+// The transform skips the products with the twiddles 1 (t = b) and, at span 2,
+// sign i (t = (-sign bi, sign br)); with SkipTrivial the reference does too.
+// Without it, it multiplies in full, which gives the same bits as long as no
+// value is zero, infinite or NaN (true of random samples).
+void ReferenceFFT(std::vector<double>& d, int n, int sign, bool SkipTrivial = false) {
+  for (int i = 0, j = 0; i < n; ++i) {
+    if (j > i) {
+      std::swap(d[2 * i], d[2 * j]);
+      std::swap(d[2 * i + 1], d[2 * j + 1]);
+    }
+    int m = n / 2;
+    while (m >= 1 && j >= m) {
+      j -= m;
+      m /= 2;
+    }
+    j += m;
+  }
+  for (int half = 1; half < n; half *= 2) {
+    for (int k = 0; k < half; ++k) {
+      const auto [c, s] = ReferenceTwiddle(n, k * (n / (2 * half)));
+      const double wr = c, wi = sign * s;
+      for (int i = k; i < n; i += 2 * half) {
+        const int j = i + half;
+        double tr = wr * d[2 * j] - wi * d[2 * j + 1];
+        double ti = wr * d[2 * j + 1] + wi * d[2 * j];
+        if (SkipTrivial && k == 0) {
+          tr = d[2 * j];
+          ti = d[2 * j + 1];
+        } else if (SkipTrivial && half == 2) {
+          tr = sign > 0 ? -d[2 * j + 1] : d[2 * j + 1];
+          ti = sign > 0 ? d[2 * j] : -d[2 * j];
+        }
+        d[2 * j] = d[2 * i] - tr;
+        d[2 * j + 1] = d[2 * i + 1] - ti;
+        d[2 * i] += tr;
+        d[2 * i + 1] += ti;
+      }
+    }
+  }
+}
+
+std::vector<double> RandomSamples(int n, uint64_t seed) {
+  Lcg g{seed};
+  std::vector<double> v(2 * static_cast<size_t>(n));
+  for (double& x : v) x = g.Next();
+  return v;
+}
+
+// Index of the first differing bit pattern, or -1.
+long FirstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
+  return -1;
+}
+
 TEST(FastFourier, CreateAndResize) {
   TFastFourier f;
   EXPECT_EQ(f.SpectrumSize(), 256);
@@ -71,7 +156,7 @@ TEST(FastFourier, CreateAndResize) {
 // values are some that have exactly one of the low 24 bits set (2^24 + 1,
 // -2^23, INT_MIN + 1) and would otherwise be taken as lengths.
 TEST(FastFourier, RejectsInvalidLengthAndKeepsData) {
-  const int bad[] = {0,        -1,       3,           100,    (1 << 23) + 1, 1 << 24, (1 << 24) + 1,
+  const int bad[] = {0,          -1,      3,           100,     (1 << 23) + 1, 1 << 24, (1 << 24) + 1,
                      -(1 << 23), INT_MIN, INT_MIN + 1, INT_MAX, 1 << 30};
   for (int n : bad) {
     TFastFourier f;
@@ -147,6 +232,122 @@ TEST(FastFourier, MatchesDirectSums) {
       }
       EXPECT_LT(worst, tol * (sign > 0 ? 1.0 : 1.0 / n)) << "n=" << n << " sign=" << sign;
     }
+  }
+}
+
+// Transform and InverseTransform give the textbook loop's results bit for bit on
+// every size 2^0 .. 2^20: the blocked stage order, the paired stages and the
+// vector kernels only rearrange which butterfly runs when.
+TEST(FastFourier, BitIdenticalToTextbookLoop) {
+  for (int e = 0; e <= 20; ++e) {
+    const int n = 1 << e;
+    TFastFourier f;
+    f.SetSpectrumSize(n);
+    for (int sign : {+1, -1}) {
+      std::vector<double> want = RandomSamples(n, 1000 + 2 * e + (sign > 0));
+      for (int k = 0; k < n; ++k) {
+        f.SetRealSpec(k + 1, want[2 * k]);
+        f.SetImagSpec(k + 1, want[2 * k + 1]);
+      }
+      ReferenceFFT(want, n, sign);
+      if (sign < 0)
+        for (double& v : want) v /= n;
+      if (sign > 0)
+        f.Transform();
+      else
+        f.InverseTransform();
+      std::vector<double> got(2 * static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        got[2 * k] = f.RealSpec(k + 1);
+        got[2 * k + 1] = f.ImagSpec(k + 1);
+      }
+      EXPECT_EQ(FirstDifference(got, want), -1) << "n=" << n << " sign=" << sign;
+    }
+  }
+}
+
+// Every code path the processor offers (generic, AVX2, AVX-512), forced in
+// turn, gives the textbook loop's bits in both directions on sizes 2^0 .. 2^20,
+// which covers the leaf-only blocks, the single trailing stage of odd sizes, the
+// paired stages, the blocked levels above 1024 samples and the tiled bit
+// reversal.
+TEST(FastFourier, EveryCpuPathBitIdenticalToTextbookLoop) {
+  using detail::TCpuPath;
+  for (TCpuPath path : {TCpuPath::Generic, TCpuPath::Avx2, TCpuPath::Avx512}) {
+    if (!detail::CpuPathAvailable(path)) continue;
+    for (int e = 0; e <= 20; ++e) {
+      const int n = 1 << e;
+      const std::vector<double> tw = detail::FFTTwiddles(n);
+      for (int sign : {+1, -1}) {
+        const std::vector<double> input = RandomSamples(n, 7 * e + (sign > 0));
+        std::vector<double> want = input, got = input;
+        ReferenceFFT(want, n, sign);
+        detail::FFTInPlace(got.data(), tw.data(), n, sign, path);
+        EXPECT_EQ(FirstDifference(got, want), -1)
+            << detail::CpuPathName(path) << " n=" << n << " sign=" << sign;
+      }
+    }
+  }
+}
+
+// Signed zeros and infinities tell a skipped product from a product with 1 or
+// i (0 * inf is NaN, 1 * -0 - 0 * 0 is +0). On blocks of signed zeros with a few
+// finite values and possibly one infinity, every path gives the bits of the
+// reference that skips the same products; NaN results need only agree in being
+// NaN, as the hardware does not fix which NaN an operation returns.
+TEST(FastFourier, EveryCpuPathKeepsSignedZerosAndInfinities) {
+  using detail::TCpuPath;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (TCpuPath path : {TCpuPath::Generic, TCpuPath::Avx2, TCpuPath::Avx512}) {
+    if (!detail::CpuPathAvailable(path)) continue;
+    for (int e : {1, 2, 3, 4, 5, 8, 11, 12}) {
+      const int n = 1 << e;
+      const std::vector<double> tw = detail::FFTTwiddles(n);
+      for (int variant = 0; variant < 4; ++variant) {
+        Lcg g{static_cast<uint64_t>(31 * e + variant)};
+        std::vector<double> input(2 * static_cast<size_t>(n));
+        for (double& v : input) v = g.Next() < 0 ? -0.0 : 0.0;
+        for (int t = 0; t < 3; ++t) input[static_cast<size_t>((g.Next() + 1) * n)] = g.Next();
+        if (variant >= 2) input[static_cast<size_t>((g.Next() + 1) * n)] = variant == 2 ? inf : -inf;
+        const int sign = variant % 2 == 0 ? +1 : -1;
+        std::vector<double> want = input, got = input;
+        ReferenceFFT(want, n, sign, true);
+        detail::FFTInPlace(got.data(), tw.data(), n, sign, path);
+        for (size_t i = 0; i < got.size(); ++i) {
+          const bool same =
+              std::isnan(want[i]) ? std::isnan(got[i]) : std::memcmp(&got[i], &want[i], sizeof(double)) == 0;
+          ASSERT_TRUE(same) << detail::CpuPathName(path) << " n=" << n << " variant=" << variant << " i=" << i
+                            << " got " << got[i] << " want " << want[i];
+        }
+      }
+    }
+  }
+}
+
+// The table holds, per stage of span L, the factors of pi k / L from entry L on,
+// within an ulp of cos and sin evaluated in extended precision and exact at
+// the zero and quarter turns.
+TEST(FastFourier, TwiddleTableByStage) {
+  for (int n : {1, 2, 4, 8, 64, 4096}) {
+    const std::vector<double> tw = detail::FFTTwiddles(n);
+    ASSERT_EQ(tw.size(), 2 * static_cast<size_t>(n)) << n;
+    EXPECT_EQ(tw[0], 1.0);
+    EXPECT_EQ(tw[1], 0.0);
+    for (int L = 1; L < n; L *= 2)
+      for (int k = 0; k < L; ++k) {
+        const double c = tw[2 * (L + k)], s = tw[2 * (L + k) + 1];
+        const long double t = std::numbers::pi_v<long double> * k / L;
+        EXPECT_LE(std::fabs(c - std::cos(t)), 1.2e-16L) << n << " " << L << " " << k;
+        EXPECT_LE(std::fabs(s - std::sin(t)), 1.2e-16L) << n << " " << L << " " << k;
+        if (2 * k == L) {
+          EXPECT_EQ(c, 0.0);
+          EXPECT_EQ(s, 1.0);
+        }
+        if (k == 0) {
+          EXPECT_EQ(c, 1.0);
+          EXPECT_EQ(s, 0.0);
+        }
+      }
   }
 }
 
@@ -296,7 +497,7 @@ TEST(FastFourier, PhaseConventions) {
   EXPECT_EQ(f.Phase(0), 0.0);
   EXPECT_EQ(f.Phase(2), -kPi / 2);
   EXPECT_EQ(f.Phase(3), kPi / 2);
-  EXPECT_EQ(f.Phase(4), -kPi / 2);  // 0 + 0i counts as im <= 0
+  EXPECT_EQ(f.Phase(4), -kPi / 2);         // 0 + 0i counts as im <= 0
   EXPECT_DOUBLE_EQ(f.Phase(1), -kPi / 4);  // arctan(im/re), not the full angle
 }
 
