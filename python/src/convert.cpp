@@ -100,6 +100,20 @@ py::module_ NumPy() {
   return *np;
 }
 
+py::object NamedTupleType(py::module_& m, const char* Name, const std::vector<std::string>& Fields) {
+  py::list fields;
+  for (const auto& f : Fields) fields.append(f);
+  py::object cls = py::module_::import("collections").attr("namedtuple")(Name, fields, py::arg("module") = "dari");
+  m.attr(Name) = cls;
+  return cls;
+}
+
+void RaiseLinAlgError(const std::string& Message) {
+  py::object cls = NumPy().attr("linalg").attr("LinAlgError");
+  PyErr_SetString(cls.ptr(), Message.c_str());
+  throw py::error_already_set();
+}
+
 py::array AsNumeric(py::handle Obj, bool Integer, int Ndim, const char* Name) {
   py::module_ np = NumPy();
   py::array a = np.attr("asarray")(Obj);

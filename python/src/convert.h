@@ -23,7 +23,9 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "dari/matrix/int_matrix.h"
 #include "dari/matrix/matrix.h"
@@ -82,5 +84,12 @@ py::array ViewOf(TIntMatrix& Mat, py::handle Base);
 
 // The numpy module (imported once).
 py::module_ NumPy();
+
+// A collections.namedtuple class dari.<Name> with the given fields, also set
+// as attribute Name of m (results with several parts: res.statistic, res.pvalue).
+py::object NamedTupleType(py::module_& m, const char* Name, const std::vector<std::string>& Fields);
+
+// Raises numpy.linalg.LinAlgError with Message (a decomposition that failed).
+[[noreturn]] void RaiseLinAlgError(const std::string& Message);
 
 }  // namespace dari::python
