@@ -61,6 +61,11 @@ def main():
                  "numpy.linalg.inv", median_time(lambda: np.linalg.inv(m5), 7, 2000)))
 
     data = rng.normal(size=(100_000, 50))
+    rows.append(("copy 100000 x 50 C-order into dari.Matrix", median_time(lambda: dari.Matrix(data), big),
+                 "numpy.asfortranarray", median_time(lambda: np.asfortranarray(data), big)))
+    held = dari.Matrix(data)
+    rows.append(("covariance 100000 x 50 of a dari.Matrix", median_time(lambda: dari.cov(held), big),
+                 "numpy.cov", median_time(lambda: np.cov(data, rowvar=False), big)))
     rows.append(("covariance 100000 x 50", median_time(lambda: dari.cov(data), big),
                  "numpy.cov", median_time(lambda: np.cov(data, rowvar=False), big)))
     rows.append(("PCA 100000 x 50 (values, loadings, scores)", median_time(lambda: dari.pca(data), big),

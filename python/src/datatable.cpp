@@ -79,9 +79,12 @@ std::unique_ptr<TDataTable> TableFromValues(py::handle Values, py::object Column
   return table;
 }
 
-// A str or os.PathLike as a file name.
+// A str, bytes or os.PathLike as a file name; an embedded NUL would cut the
+// name short and reach another file, so it is refused as open() does.
 std::string PathArg(py::handle Path) {
-  return py::module_::import("os").attr("fsdecode")(Path).cast<std::string>();
+  auto name = py::module_::import("os").attr("fsdecode")(Path).cast<std::string>();
+  if (name.find('\0') != std::string::npos) throw py::value_error("path: embedded null character");
+  return name;
 }
 
 std::unique_ptr<TDataTable> ReadCsv(const std::string& Path, py::object Delimiter, bool Header, bool Index) {

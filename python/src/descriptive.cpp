@@ -14,6 +14,7 @@
 
 #include "bindings.h"
 #include "convert.h"
+#include "long_call.h"
 
 namespace dari::python {
 
@@ -64,6 +65,7 @@ template <size_t K, class VecFn, class RangeFn>
 py::object Reduce(py::handle Obj, const py::object& AxisObj, VecFn OnVec, RangeFn OnRange) {
   TData d = DataArg(Obj);
   const int axis = AxisArg(AxisObj, d.Vec ? 1 : 2);
+  TProgressStateLock lock;  // the sorts of the order statistics step the progress counter
   std::array<double, K> r{};
   if (d.Vec) {
     r = OnVec(**d.Vec);
@@ -151,6 +153,7 @@ py::object Percentiles(py::handle a, py::handle q, const py::object& axis) {
 
 py::object Histogram(py::handle Obj, double FirstBin, double LastBin, double BinWidth) {
   TData d = DataArg(Obj);
+  TProgressStateLock lock;
   auto histo = std::make_unique<TIntVector>(nullptr);
   int under = 0, over = 0, maxcnt = 0;
   bool ok;

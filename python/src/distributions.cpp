@@ -5,7 +5,10 @@
 // in a quantile, for degrees of freedom below 1, ...).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "bindings.h"
@@ -99,8 +102,8 @@ void RegisterDistributions(py::module_& m) {
       "Largest u with P(U <= u) <= alpha (a one-sided test rejects when U <= it); None when no such u exists.");
   m.def(
       "shapiro_wilk_cdf",
-      [](double w, int n, py::object n1) -> py::object {
-        const double p = ShapiroWilkIntegral(w, n, n1.is_none() ? n : n1.cast<int>());
+      [](double w, int n, std::optional<int> n1) -> py::object {
+        const double p = ShapiroWilkIntegral(w, n, n1.value_or(n));
         return py::float_(p < 0 ? std::nan("") : p);
       },
       py::arg("w"), py::arg("n"), py::arg("n1") = py::none(),

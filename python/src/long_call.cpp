@@ -29,6 +29,19 @@ struct TLongCall::TScope::TSaved {
   TMathFeedBackProc Hook;
 };
 
+TProgressStateLock::TProgressStateLock() {
+  if (InsideLongCall) throw std::runtime_error("this dari function cannot be called from a progress callable");
+  if (!LongCallLock().try_lock()) {
+    py::gil_scoped_release release;  // never wait for the lock while holding the GIL
+    LongCallLock().lock();
+  }
+  FOwned = true;
+}
+
+TProgressStateLock::~TProgressStateLock() {
+  if (FOwned) LongCallLock().unlock();
+}
+
 TLongCall::TLongCall(py::object Progress) : FProgress(std::move(Progress)) {
   if (!FProgress.is_none() && !PyCallable_Check(FProgress.ptr()))
     throw py::type_error("progress must be a callable or None");

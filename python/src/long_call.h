@@ -95,4 +95,22 @@ class TLongCall {
   bool FFirstFeedback = true;
 };
 
+// TProgressStateLock: for short calls that do not report progress but may
+// still step the library's process-wide progress counter (every sort does).
+// Holds the lock of long calls for its lifetime so that such a call never
+// races with a long call running in another thread. Take it with the GIL held
+// and after the arguments are converted (a conversion may run Python code):
+// when the lock is free it is taken at once; otherwise the GIL is released
+// while waiting. From inside a progress callable it raises RuntimeError.
+class TProgressStateLock {
+ public:
+  TProgressStateLock();
+  ~TProgressStateLock();
+  TProgressStateLock(const TProgressStateLock&) = delete;
+  TProgressStateLock& operator=(const TProgressStateLock&) = delete;
+
+ private:
+  bool FOwned = false;
+};
+
 }  // namespace dari::python

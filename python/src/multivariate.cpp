@@ -33,10 +33,8 @@ int CovarModeArg(const std::string& Mode) {
   return it->second;
 }
 
-std::unique_ptr<TMatrix> DataWithTwoRows(py::handle a) {
-  auto mat = ToMatrix(a, "a");
-  if (mat->NrOfRows() < 2) throw py::value_error("a must have at least two rows (objects)");
-  return mat;
+void RequireTwoRows(const TMatrix& Mat) {
+  if (Mat.NrOfRows() < 2) throw py::value_error("a must have at least two rows (objects)");
 }
 
 // Eigenvalues (n) and eigenvectors (n x n, column k for eigenvalue k) of the
@@ -84,7 +82,8 @@ void RegisterMultivariate(py::module_& m) {
       "cov",
       [](py::handle a, const std::string& mode, py::object progress) {
         const int cm = CovarModeArg(mode);
-        auto data = DataWithTwoRows(a);
+        auto data = MatrixArg(a, "a");  // read only: a dari.Matrix is used without a copy
+        RequireTwoRows(*data);
         const int nv = data->NrOfColumns();
         auto res = std::make_unique<TMatrix>(nullptr);
         res->Resize(nv, nv);
@@ -127,7 +126,8 @@ void RegisterMultivariate(py::module_& m) {
       "pca",
       [pcaResult](py::handle a, const std::string& mode, bool normalize, py::object progress) {
         const int cm = CovarModeArg(mode);
-        auto data = DataWithTwoRows(a);
+        auto data = ToMatrix(a, "a");  // a copy: the scores are formed in it
+        RequireTwoRows(*data);
         const int nv = data->NrOfColumns();
         if (nv > 10000) throw py::value_error("pca: a must have at most 10000 columns");
         auto values = std::make_unique<TVector>(nullptr);

@@ -1,15 +1,20 @@
 // Python bindings: statistical tests. Results with several parts are named
 // tuples; the library's negative result codes become ValueError where the
 // input does not allow the test and NaN where only the p-value is undefined.
-// Indices reported by the outlier tests are 0-based (None: no outlier).
+// Indices reported by the outlier tests are 0-based (None: no outlier). The
+// tests sort copies of their data, which steps the library's progress counter,
+// so each runs under TProgressStateLock.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "bindings.h"
 #include "convert.h"
+#include "long_call.h"
 #include "dari/statis/distributions.h"
 #include "dari/statis_tests/outlier_normality.h"
 #include "dari/statis_tests/rank_runs_anova.h"
@@ -51,6 +56,7 @@ void RegisterStatTests(py::module_& m) {
       [ttestResult](py::handle a, py::handle b, const std::string& version, bool two_sided) {
         auto x = VectorArg(a, "a");
         auto y = VectorArg(b, "b");
+        TProgressStateLock lock;
         double m1 = 0, s1 = 0, m2 = 0, s2 = 0, diff = 0, se = 0, t = 0;
         int df = 0;
         const double p = Perform2SampleTTest(x.get(), y.get(), TTestVersion(version), two_sided, m1, s1, m2, s2,
@@ -69,6 +75,7 @@ void RegisterStatTests(py::module_& m) {
       [testResult](py::handle a, py::handle b, bool two_sided) {
         auto x = VectorArg(a, "a");
         auto y = VectorArg(b, "b");
+        TProgressStateLock lock;
         double u = 0;
         const double p = PerformMannWhitneyUTest(x.get(), y.get(), two_sided, u);
         if (p < 0) throw py::value_error("mannwhitneyu: a value is NaN or the samples are too large");
@@ -84,6 +91,7 @@ void RegisterStatTests(py::module_& m) {
         auto x = VectorArg(data, "data");
         auto g = IntVectorArg(groups, "groups");
         if (g->NrOfElem() != x->NrOfElem()) throw py::value_error("anova_oneway: data and groups differ in length");
+        TProgressStateLock lock;
         double ssb = 0, ssw = 0, sst = 0, f = 0;
         int dfb = 0, dfw = 0, dft = 0;
         const double p = Anova1F(x.get(), g.get(), ssb, ssw, sst, dfb, dfw, dft, f);
@@ -96,10 +104,11 @@ void RegisterStatTests(py::module_& m) {
       "One-way analysis of variance of data labelled by the integer groups (same length).");
   m.def(
       "shapiro",
-      [testResult](py::handle a, py::object n1) {
+      [testResult](py::handle a, std::optional<int> n1) {
         auto x = VectorArg(a, "a");
+        TProgressStateLock lock;
         double w = 0, p = 0;
-        const int code = ShapiroWilkTest(x.get(), n1.is_none() ? 0 : n1.cast<int>(), w, p);
+        const int code = ShapiroWilkTest(x.get(), n1.value_or(0), w, p);
         if (code == -1)
           throw py::value_error("shapiro: needs 3 to 5000 finite values and 3 <= n1 <= len(a)");
         if (code == -3) p = kNaN;  // W computed, no p-value for this censoring
@@ -112,6 +121,7 @@ void RegisterStatTests(py::module_& m) {
       "ks_normality",
       [testResult](py::handle a) {
         auto x = ToVector(a, "a");  // the test sorts its input
+        TProgressStateLock lock;
         const double d = PerformKSNormalityTest(x.get(), false);
         return testResult(d, KSPValue(x->NrOfElem(), d));
       },
@@ -122,6 +132,7 @@ void RegisterStatTests(py::module_& m) {
       [testResult](py::handle a) {
         auto x = ToVector(a, "a");  // the test sorts and standardises its input
         if (x->NrOfElem() <= 5) throw py::value_error("lilliefors: needs more than 5 values");
+        TProgressStateLock lock;
         const double d = PerformLillieforsTest(x.get(), false);
         return testResult(d, LillieforsPValue(x->NrOfElem(), d));
       },
@@ -130,6 +141,7 @@ void RegisterStatTests(py::module_& m) {
       "grubbs",
       [outlierResult](py::handle a, double alpha) {
         auto x = VectorArg(a, "a");
+        TProgressStateLock lock;
         double g = 0;
         const int ix = GrubbsTest(x.get(), alpha, g);
         return outlierResult(IndexOrNone(ix), g);
@@ -141,8 +153,10 @@ void RegisterStatTests(py::module_& m) {
       "dean_dixon",
       [outlierResult](py::handle a, double alpha) {
         auto x = VectorArg(a, "a");
+        const TSignifLevelEx level = DixonLevel(alpha);
+        TProgressStateLock lock;
         double r = 0;
-        const int ix = DeanDixonTest(x.get(), DixonLevel(alpha), r);
+        const int ix = DeanDixonTest(x.get(), level, r);
         return outlierResult(IndexOrNone(ix), r);
       },
       py::arg("a"), py::arg("alpha") = 0.05,
@@ -152,6 +166,7 @@ void RegisterStatTests(py::module_& m) {
       "runs_test",
       [](py::handle a) {
         auto x = VectorArg(a, "a");
+        TProgressStateLock lock;
         double p = 0;
         RunsTestSerial(x.get(), p);
         return p;

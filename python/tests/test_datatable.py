@@ -107,3 +107,8 @@ def test_bad_arguments(call, message):
 def test_paths_may_be_bytes_or_pathlike(csv_file):
     assert dari.read_csv(os.fsencode(csv_file), index=True).shape == (3, 2)
     assert dari.read_csv(pathlib.PurePath(csv_file), index=True).shape == (3, 2)
+
+
+def test_path_with_embedded_null_is_refused(csv_file):
+    with pytest.raises(ValueError, match="embedded null"):
+        dari.read_csv(str(csv_file) + "\0.txt")

@@ -110,3 +110,32 @@ def test_concurrent_long_calls_are_serialised_and_correct():
     assert not errors and len(results) == 9
     for r in results:
         np.testing.assert_allclose(r, expected, rtol=1e-9, atol=1e-13)
+
+
+def test_short_calls_in_other_threads_wait_for_a_running_long_call():
+    # Percentiles sort, which steps the library's progress counter: they must not
+    # run inside another thread's long call.
+    a = big_matrix(500)
+    x = np.random.default_rng(3).normal(size=2001)
+    expected = np.percentile(x, 30)
+    seen, results = [], []
+
+    def long_work():
+        for _ in range(3):
+            dari.inv(a, progress=seen.append)
+
+    t = threading.Thread(target=long_work)
+    t.start()
+    while t.is_alive():
+        results.append(dari.percentile(x, 30))
+    t.join()
+    assert results and all(r == pytest.approx(expected, rel=1e-15) for r in results)
+    assert seen
+
+
+def test_short_calls_are_refused_inside_a_progress_callable():
+    def progress(value):
+        dari.median([1.0, 2.0, 3.0])
+
+    with pytest.raises(RuntimeError, match="cannot be called from a progress callable"):
+        dari.inv(big_matrix(), progress=progress)
