@@ -1,6 +1,7 @@
 // Array <-> container conversions (see convert.h for the rules).
 #include "convert.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -52,9 +53,15 @@ void FillMatrix(detail::TMatrixBase<T>& Mat, py::handle Obj, const char* Name) {
   const int cols = CheckedExtent(a.shape(1), Name);
   Mat.Resize(cols, rows);
   auto src = py::reinterpret_borrow<py::array_t<T, 0>>(a).template unchecked<2>();
-  for (int c = 0; c < cols; ++c) {
-    T* dst = Mat.ColPtr(c + 1);
-    for (int r = 0; r < rows; ++r) dst[r] = src(r, c);
+  // Blocks of 8 columns: a C-ordered input is then read in runs of 8 adjacent
+  // values per row instead of one value per cache line.
+  constexpr int kBlock = 8;
+  for (int c0 = 0; c0 < cols; c0 += kBlock) {
+    const int nb = std::min(kBlock, cols - c0);
+    T* dst[kBlock];
+    for (int k = 0; k < nb; ++k) dst[k] = Mat.ColPtr(c0 + k + 1);
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < nb; ++k) dst[k][r] = src(r, c0 + k);
   }
 }
 

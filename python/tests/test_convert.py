@@ -147,3 +147,12 @@ def test_reference_counts_and_memory_stay_bounded_over_a_loop():
     assert sys.getrefcount(r2) == 2 and sys.getrefcount(r4) == 2
     assert r1 == pytest.approx(0.5)
     assert grown < 64 * 1024
+
+
+@pytest.mark.parametrize("cols", [1, 7, 8, 9, 19])
+def test_wide_inputs_are_copied_column_by_column(cols):
+    c_order = np.arange(5.0 * cols).reshape(5, cols)
+    for source in (c_order, np.asfortranarray(c_order), np.repeat(c_order, 2, axis=1)[:, ::2]):
+        m = dari.Matrix(source)
+        np.testing.assert_array_equal(m.array, c_order)
+        assert m.array[4, cols - 1] == 5.0 * cols - 1.0  # [i, j] is row i, column j
