@@ -22,6 +22,12 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 if [ "$job" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  # The Python module and its tests use Debian's interpreter, /usr/bin/python3.
+  [ -f /usr/include/pybind11/pybind11.h ] || missing+=(pybind11-dev)
+  compgen -G "/usr/include/python3*/Python.h" >/dev/null || missing+=(python3-dev)
+  for module in numpy scipy pytest; do
+    [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import $module" >/dev/null 2>&1 || missing+=("python3-$module")
+  done
 fi
 if [ "$job" = example ] || [ "$job" = test ]; then
   # The dari program reads its options with CLI11 and writes JSON with nlohmann-json.
@@ -71,7 +77,8 @@ case "$job" in
     echo "picture: build/release/iris_pca.svg"
     ;;
   test)
-    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDARI_BUILD_TESTS=ON >/dev/null
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDARI_BUILD_TESTS=ON \
+      -DDARI_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
     cmake --build build/test -j "$jobs"
     (cd build/test && ctest -j "$jobs" --output-on-failure)
     ;;
