@@ -166,7 +166,8 @@ void RegisterCurveFit(py::module_& m) {
         "are tied.");
   m.def("kendall_tau", &KendallTau, py::arg("x"), py::arg("y"),
         "Kendall's tau-b and the two-sided p-value of its normal approximation (variance (4n + 10) / (9n(n -\n"
-        "1)), without a tie correction): (tau, p). Both 0 for fewer than 3 pairs or when the denominator is 0.");
+        "1)), without a tie correction; the error function is a fast approximation, absolute error about 1e-7):\n"
+        "(tau, p). Both 0 for fewer than 3 pairs or when the denominator is 0.");
   m.def("goodman_kruskal_gamma", &Gamma, py::arg("x"), py::arg("y"),
         "Goodman-Kruskal gamma (C - D) / (C + D) of the concordant and discordant pairs; 0 when C + D = 0.");
   m.def("linear_regression", &LinearRegression, py::arg("x"), py::arg("y"), py::arg("progress") = py::none(),
