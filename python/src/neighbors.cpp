@@ -115,7 +115,7 @@ py::array MeanKnnDistance(py::handle Data, int K) {
   auto out = NewVec<TVector>(data->NrOfRows());
   {
     py::gil_scoped_release release;  // no shared state: only the GIL is let go
-    MeanDistanceKNN(data.get(), K, 0, 0, out.get());
+    MeanDistanceKNN(data.get(), K, 1, data->NrOfRows(), out.get());
   }
   return ToArray(std::move(out));
 }
