@@ -116,9 +116,11 @@ int Log2(int N) {
 int Levels(const TWavelet1D& W, const py::object& Level) {
   const int full = Log2(W.Size());
   if (Level.is_none()) return full;
-  const int level = Level.cast<int>();
-  if (level < 1) throw py::value_error("level must be at least 1");
-  return std::min(level, full);
+  if (!py::isinstance<py::int_>(Level)) throw py::type_error("level must be an int or None");
+  const py::int_ level(Level);  // compared as Python integers: any size
+  if (level < py::int_(1)) throw py::value_error("level must be at least 1");
+  if (level > py::int_(full)) return full;
+  return level.cast<int>();
 }
 
 py::array WaveletResult(const TWavelet1D& W) {

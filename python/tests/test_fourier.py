@@ -179,7 +179,7 @@ def test_dwt_matches_the_filter_bank_rule(rng, order, mode, level):
 
 
 @pytest.mark.parametrize("order", [1, 2, 3])
-@pytest.mark.parametrize("level", [1, 2, 4, None, 20])
+@pytest.mark.parametrize("level", [1, 2, 4, None, 20, 10**30])
 def test_idwt_inverts_dwt_in_wrap_mode(rng, order, level):
     x = rng.normal(size=64)
     c = dari.dwt(x, order=order, level=level)
@@ -201,6 +201,7 @@ def test_constant_signal_has_zero_details_and_zero_padding_breaks_exactness():
     (dict(x=np.ones(8), order=4), dari.WaveletError, "invalid order of Daubechies wavelet family"),
     (dict(x=np.ones(8), level=0), ValueError, "level must be at least 1"),
     (dict(x=np.ones(8), mode="periodic"), ValueError, "mode must be one of"),
+    (dict(x=np.ones(8), level=1.5), TypeError, "level must be an int or None"),
 ])
 def test_dwt_rejects_bad_arguments(kwargs, err, match):
     with pytest.raises(err, match=match):
