@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,6 +146,55 @@ py::tuple RidgeRegressionStd(py::handle X, py::handle Y, double Alpha, py::objec
                         ToArray(std::move(stds)), singular);
 }
 
+py::dict PlsRegression(py::handle X, py::handle Y, int NComponents, bool Center, py::object Progress) {
+  auto x = ToMatrix(X, "x");  // copies: the GIL is let go while they are read
+  py::array ya = AsNumeric(Y, false, -1, "y");
+  if (ya.ndim() == 1) ya = ya.attr("reshape")(-1, 1);
+  auto y = ToMatrix(ya, "y");
+  SameLength(static_cast<size_t>(x->NrOfRows()), static_cast<size_t>(y->NrOfRows()), "rows of x", "rows of y");
+  if (NComponents < 1 || NComponents > std::min(x->NrOfRows(), x->NrOfColumns()))
+    throw py::value_error("pls_regression: n_components must be within 1..min(rows, columns) of x");
+  std::unique_ptr<TMatrix> b = std::make_unique<TMatrix>(nullptr), t = std::make_unique<TMatrix>(nullptr),
+                           p = std::make_unique<TMatrix>(nullptr), u = std::make_unique<TMatrix>(nullptr),
+                           q = std::make_unique<TMatrix>(nullptr), r = std::make_unique<TMatrix>(nullptr),
+                           v = std::make_unique<TMatrix>(nullptr);
+  auto xm = std::make_unique<TVector>(nullptr);
+  auto ym = std::make_unique<TVector>(nullptr);
+  TLongCall call(std::move(Progress));
+  if (!call.Run([&] {
+        return SimPLS(x.get(), y.get(), NComponents, Center, b.get(), t.get(), p.get(), u.get(), q.get(), r.get(),
+                      xm.get(), ym.get(), v.get());
+      }))
+    RegressionFailed("pls_regression");
+  py::dict out;
+  out["coef"] = ToArray(std::move(b));
+  out["x_scores"] = ToArray(std::move(t));
+  out["x_loadings"] = ToArray(std::move(p));
+  out["y_scores"] = ToArray(std::move(u));
+  out["y_loadings"] = ToArray(std::move(q));
+  out["x_weights"] = ToArray(std::move(r));
+  out["x_mean"] = ToArray(std::move(xm));
+  out["y_mean"] = ToArray(std::move(ym));
+  out["basis"] = ToArray(std::move(v));
+  return out;
+}
+
+py::tuple VertexComponents(py::handle Data, int NVertices, bool ProjScaling, py::object Progress) {
+  auto data = ToMatrix(Data, "data");  // a copy: the GIL is let go while it is read
+  if (NVertices < 1 || NVertices > std::min(data->NrOfRows(), data->NrOfColumns()))
+    throw py::value_error("vertex_components: n_vertices must be within 1..min(rows, columns) of data");
+  auto vertices = std::make_unique<TMatrix>(nullptr);
+  auto index = std::make_unique<TIntVector>(nullptr);
+  auto proj = std::make_unique<TMatrix>(nullptr);
+  TLongCall call(std::move(Progress));
+  if (!call.Run([&] {
+        return VertexCompAnalysis(data.get(), NVertices, ProjScaling, vertices.get(), index.get(), proj.get());
+      }))
+    RegressionFailed("vertex_components");
+  for (int32_t& i : index->Storage()) i -= 1;  // row numbers become 0-based
+  return py::make_tuple(ToArray(std::move(index)), ToArray(std::move(vertices)), ToArray(std::move(proj)));
+}
+
 }  // namespace
 
 void RegisterCurveFit(py::module_& m) {
@@ -184,6 +234,19 @@ void RegisterCurveFit(py::module_& m) {
         "divisor m - 1) and centred y: (coef, coef_std, means, stds, singular). coef holds the intercept then\n"
         "the n slopes in the original units, coef_std the standardised coefficients; a constant column gets\n"
         "slope 0 and sets singular. Releases the GIL; takes progress=.");
+  m.def("pls_regression", &PlsRegression, py::arg("x"), py::arg("y"), py::arg("n_components"),
+        py::arg("center") = true, py::arg("progress") = py::none(),
+        "SIMPLS partial least squares of y (m,) or (m, q) on x (m, n) with a components. Returns a dict:\n"
+        "coef (n, q) with y ~ (x - x_mean) coef + y_mean, x_scores (m, a) orthonormal, x_loadings (n, a),\n"
+        "y_scores (m, a), y_loadings (q, a), x_weights (n, a) with x_scores = (x - x_mean) x_weights,\n"
+        "x_mean, y_mean (0 unless center), basis (n, a) orthonormal basis of the loadings. When x has rank\n"
+        "below a the remaining columns are 0. Releases the GIL; takes progress=.");
+  m.def("vertex_components", &VertexComponents, py::arg("data"), py::arg("n_vertices"),
+        py::arg("proj_scaling") = false, py::arg("progress") = py::none(),
+        "Vertex component analysis: picks n_vertices rows of data that span the data as the vertices of a\n"
+        "simplex. Returns (indices (n_vertices,) int32, vertices (n_vertices, p) the rows themselves,\n"
+        "projections (m, n_vertices) the data on the leading right singular vectors; with proj_scaling each\n"
+        "projected row is divided by its product with the mean projection). Releases the GIL; takes progress=.");
 }
 
 }  // namespace dari::python

@@ -24,6 +24,7 @@ RESP = RNG.normal(size=40)
     (lambda x, y: dari.polyfit(x, y, 2), (SIGNAL, SIGNAL ** 2)),
     (lambda x, y: dari.kendall_tau(x, y), (SIGNAL, -SIGNAL)),
     (lambda d, r: dari.ridge_regression_std(d, r, 0.5), (DATA, RESP)),
+    (lambda d, r: dari.pls_regression(d, r, 2), (DATA, RESP)),
     (lambda x: dari.savgol_smooth(x, 7), (SIGNAL,)),
     (lambda x: dari.cheb_filter(x, *dari.cheb_design(4, 0.1)), (SIGNAL,)),
     (lambda x: dari.fft(x, window="hamming"), (SIGNAL,)),

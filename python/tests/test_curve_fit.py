@@ -179,3 +179,46 @@ def test_regression_shapes_are_checked(design):
         dari.linear_regression(X, y[:-1])
     with pytest.raises(ValueError, match="2-D"):
         dari.linear_regression(y, y)
+
+
+def test_pls_with_all_components_is_least_squares_on_centred_data(design, rng):
+    X = design[0][:, 1:]
+    Y = np.column_stack([design[1], X @ [0.5, -1.0, 2.0] + rng.normal(scale=0.1, size=len(X))])
+    r = dari.pls_regression(X, Y, 3)
+    Xc, Yc = X - X.mean(axis=0), Y - Y.mean(axis=0)
+    np.testing.assert_allclose(r["coef"], np.linalg.lstsq(Xc, Yc, rcond=None)[0], rtol=1e-10)
+    np.testing.assert_allclose(r["x_mean"], X.mean(axis=0), rtol=1e-13)
+    np.testing.assert_allclose(r["y_mean"], Y.mean(axis=0), rtol=1e-13)
+    T = r["x_scores"]
+    np.testing.assert_allclose(T.T @ T, np.eye(3), atol=1e-12)
+    np.testing.assert_allclose(Xc @ r["x_weights"], T, atol=1e-12)
+    np.testing.assert_allclose(r["x_loadings"], Xc.T @ T, atol=1e-12)
+    np.testing.assert_allclose(r["y_loadings"], Yc.T @ T, atol=1e-12)
+    assert r["coef"].shape == (3, 2) and r["y_scores"].shape == (len(X), 3)
+
+
+def test_pls_one_component_closed_form(design):
+    X, y = design[0][:, 1:], design[1]
+    Xc, yc = X - X.mean(axis=0), y - y.mean()
+    w = Xc.T @ yc  # the first SIMPLS weight for one response
+    t = Xc @ w
+    expected = w / np.linalg.norm(t) * (yc @ t / np.linalg.norm(t))
+    r = dari.pls_regression(X, y, 1)
+    np.testing.assert_allclose(r["coef"][:, 0], expected, rtol=1e-11)
+    r = dari.pls_regression(X, y, 1, center=False)
+    np.testing.assert_array_equal(r["x_mean"], 0.0)
+    with pytest.raises(ValueError, match="n_components must be within"):
+        dari.pls_regression(X, y, 4)
+
+
+def test_vertex_components_find_the_pure_rows_of_a_mixture(rng):
+    ends = rng.uniform(0.5, 2.0, size=(3, 6))
+    data = rng.dirichlet([1.0, 1.0, 1.0], size=30) @ ends
+    pure = [4, 17, 25]
+    data[pure] = ends
+    idx, vertices, proj = dari.vertex_components(data, 3)
+    assert sorted(idx) == pure
+    np.testing.assert_array_equal(vertices, data[idx])
+    assert proj.shape == (30, 3)
+    with pytest.raises(ValueError, match="n_vertices must be within"):
+        dari.vertex_components(data, 7)
