@@ -1,4 +1,6 @@
 """k-means, the centre finder and agglomerative clustering against SciPy and the documented rules."""
+import signal
+
 import numpy as np
 import pytest
 from scipy.cluster import hierarchy, vq
@@ -159,4 +161,6 @@ def test_long_calls_report_progress_and_stop_on_an_exception(blobs, call):
 
     with pytest.raises(Stop):
         call(data, stop)
+    with pytest.raises(KeyboardInterrupt):  # Ctrl-C while the library runs
+        call(data, lambda value: signal.raise_signal(signal.SIGINT))
     assert call(data, None) is not None  # usable again
