@@ -67,6 +67,7 @@ py::tuple KendallTau(py::handle X, py::handle Y) {
   double p = 0;
   double tau;
   {
+    TProgressStateLock lock;  // may reach the library sorts, which step the process-wide progress counter
     py::gil_scoped_release release;
     tau = fit->KendallsTau(p);
   }
@@ -75,12 +76,14 @@ py::tuple KendallTau(py::handle X, py::handle Y) {
 
 double Spearman(py::handle X, py::handle Y) {
   auto fit = Pairs(X, Y);
+  TProgressStateLock lock;  // may reach the library sorts, which step the process-wide progress counter
   py::gil_scoped_release release;
   return fit->SpearmanRankCorr();
 }
 
 double Gamma(py::handle X, py::handle Y) {
   auto fit = Pairs(X, Y);
+  TProgressStateLock lock;  // may reach the library sorts, which step the process-wide progress counter
   py::gil_scoped_release release;
   return fit->KruskalGamma();
 }

@@ -114,7 +114,8 @@ py::array MeanKnnDistance(py::handle Data, int K) {
   auto data = ToMatrix(Data, "data");  // a copy: the GIL is let go while it is read
   auto out = NewVec<TVector>(data->NrOfRows());
   {
-    py::gil_scoped_release release;  // no shared state: only the GIL is let go
+    TProgressStateLock lock;  // may reach the library sorts, which step the process-wide progress counter
+    py::gil_scoped_release release;
     MeanDistanceKNN(data.get(), K, 1, data->NrOfRows(), out.get());
   }
   return ToArray(std::move(out));

@@ -11,6 +11,7 @@
 #include "convert.h"
 #include "dari/math2/filters.h"
 #include "dari/math2/smoothing.h"
+#include "long_call.h"
 #include "result_util.h"
 
 namespace dari::python {
@@ -24,6 +25,7 @@ py::array Smooth(TSmoother Fn, py::handle X, int Window) {
   auto x = ToVector(X, "x");  // a copy: the GIL is let go while it is read
   auto out = NewVec<TVector>(x->NrOfElem());
   {
+    TProgressStateLock lock;  // may reach the library sorts, which step the process-wide progress counter
     py::gil_scoped_release release;
     Fn(x.get(), 1, x->NrOfElem(), out.get(), Window);
   }
