@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dari/base/progress.h"
+#include "dari/math1/internal/run_stats.h"
 #include "dari/math2/math2_error.h"
 #include "dari/platform/memory.h"
 
@@ -150,7 +151,12 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
   const double dN1 = dN - 1.0;
 
   if (Mode > 0) {
-    std::vector<double> sx(unv, 0.0), sxx(unv, 0.0);
+    // Means from the plain sums; variances from the sums of the deviations from
+    // a value of the column itself (its first finite value), so that columns far
+    // from zero compared with their spread do not cancel to a wrong or negative
+    // variance: v = (sum d^2 - (sum d)^2 / N) / (N - 1) with d = x - shift.
+    std::vector<double> sx(unv, 0.0), sd(unv, 0.0), sdd(unv, 0.0), shift(unv, 0.0);
+    for (size_t i = 0; i < unv; ++i) shift[i] = detail::FirstFinite(detail::ContiguousRun(src.Col[i], N));
     const size_t tileRows = std::max<size_t>(1, kTileBudget / unv);
     for (size_t r0 = 0; r0 < uN; r0 += tileRows) {
       const size_t rows = std::min(tileRows, uN - r0);
@@ -158,14 +164,16 @@ bool CalcCovar(const TMatrix* Data, TMatrix* Result, int FirstCol, int LastCol, 
       for (size_t r = 0; r < rows; ++r) {
         const double* t = tile.data() + r * unv;
         for (size_t i = 0; i < unv; ++i) {
+          const double d = t[i] - shift[i];
           sx[i] += t[i];
-          sxx[i] += t[i] * t[i];
+          sd[i] += d;
+          sdd[i] += d * d;
         }
         StepProgress();
       }
     }
     for (size_t i = 0; i < unv; ++i) {
-      variance[i] = (sxx[i] - sx[i] * sx[i] / dN) / dN1;
+      variance[i] = (sdd[i] - sd[i] * sd[i] / dN) / dN1;
       mean[i] = sx[i] / dN;
     }
   }

@@ -83,6 +83,25 @@ TEST(CalcCovar, HandComputedCovarianceAndCorrelation) {
 
 // A column and row range inside a larger matrix, into the top-left block of a
 // larger result: the other result cells stay as they were.
+
+// The same x and y far from zero (1e9 added, still exact in doubles): the
+// variances of the correlation modes must not cancel (summing plain squares
+// gave a wrong or negative variance here and a NaN correlation).
+TEST(CalcCovar, CorrelationFarFromZero) {
+  TMatrix data;
+  SetMatrix(data, {{1e9 + 2, 1e9 + 4, 1e9 + 4, 1e9 + 5, 1e9 + 10}, {1e9 + 1, 1e9 + 0, 1e9 + 3, 1e9 + 2, 1e9 + 4}},
+            dimColumns);
+  TMatrix cor;
+  cor.Resize(2, 2);
+  ASSERT_TRUE(CalcCovar(&data, &cor, 0, 0, 0, 0, 2));
+  EXPECT_NEAR(cor.Elem(1, 2), 14.0 / std::sqrt(36.0 * 10.0), 1e-15);
+  EXPECT_NEAR(cor.Elem(2, 1), 14.0 / std::sqrt(36.0 * 10.0), 1e-15);
+  TMatrix cor2;
+  cor2.Resize(2, 2);
+  ASSERT_TRUE(CalcCovar(&data, &cor2, 0, 0, 0, 0, 3));
+  EXPECT_NEAR(cor2.Elem(1, 1), 1.0, 1e-15);
+  EXPECT_NEAR(cor2.Elem(1, 2), 196.0 / 360.0, 1e-15);
+}
 TEST(CalcCovar, SubrangeWritesOnlyTopLeftBlock) {
   TMatrix data;
   SetMatrix(data, {{100, 100, 100, 100}, {9, 1, 2, 3}, {9, 2, 4, 6}}, dimColumns);
@@ -160,13 +179,16 @@ TEST(CalcCovar, BlockedSumsEqualPlainPerCellSums) {
     ASSERT_TRUE(CalcCovar(&data, &result, 0, 0, 0, 0, mode));
     std::vector<double> m(nv), v(nv);
     for (int i = 0; i < nv; ++i) {
-      double sx = 0, sxx = 0;
+      // Variances from deviations from the column's first value (all finite here).
+      const double shift = data.Elem(i + 1, 1);
+      double sx = 0, sd = 0, sdd = 0;
       for (int r = 1; r <= n; ++r) {
         const double x = data.Elem(i + 1, r);
         sx += x;
-        sxx += x * x;
+        sd += x - shift;
+        sdd += (x - shift) * (x - shift);
       }
-      v[i] = (sxx - sx * sx / n) / (n - 1);
+      v[i] = (sdd - sd * sd / n) / (n - 1);
       m[i] = sx / n;
     }
     int mismatches = 0;
