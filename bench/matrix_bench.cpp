@@ -157,6 +157,68 @@ BENCHMARK(BM_GemmPath_Dari)
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))
     ->Unit(benchmark::kMillisecond);
 
+// The machine's non-fused peak, the bound of the exact-order product: 12
+// independent chains of vector multiplications and 12 of vector additions,
+// issued separately (as the product must, without fused multiply-add). The
+// factor and the addend come from volatile storage so that nothing is folded.
+// Compare its GFlop/s with the GemmPath rows.
+template <int W>
+[[gnu::always_inline]] inline double MulAddChains(int64_t rounds, double f0, double d0) {
+  using V = dari::detail::VecOf<W>::type;
+  constexpr int kChains = 12;
+  V m[kChains], a[kChains];
+  V f, d;
+  for (int l = 0; l < W; ++l) {
+    f[l] = f0;
+    d[l] = d0;
+  }
+  for (int c = 0; c < kChains; ++c) {
+    for (int l = 0; l < W; ++l) {
+      m[c][l] = 1.0 + c;
+      a[c][l] = 1.0 + c;
+    }
+  }
+  for (int64_t r = 0; r < rounds; ++r) {
+    for (int c = 0; c < kChains; ++c) {
+      m[c] = m[c] * f;
+      a[c] = a[c] + d;
+    }
+  }
+  double s = 0.0;
+  for (int c = 0; c < kChains; ++c)
+    for (int l = 0; l < W; ++l) s += m[c][l] + a[c][l];
+  return s;
+}
+
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX512 double PeakAvx512(int64_t rounds, double f, double d) { return MulAddChains<8>(rounds, f, d); }
+DARI_TARGET_AVX2 double PeakAvx2(int64_t rounds, double f, double d) { return MulAddChains<4>(rounds, f, d); }
+#endif
+
+void BM_NonFusedPeak(benchmark::State& state) {
+  const auto path = static_cast<dari::detail::TGemmPath>(state.range(0));
+  if (!dari::detail::GemmPathAvailable(path)) {
+    state.SkipWithError("path not supported here");
+    return;
+  }
+  volatile double factor = 1.0, addend = 0.0;
+  constexpr int64_t kRounds = 1 << 20;
+  const int w = path == dari::detail::TGemmPath::Avx512 ? 8 : 4;
+  for (auto _ : state) {
+#ifdef DARI_CPU_X86
+    benchmark::DoNotOptimize(w == 8 ? PeakAvx512(kRounds, factor, addend) : PeakAvx2(kRounds, factor, addend));
+#endif
+  }
+  state.counters["GFlop/s"] = benchmark::Counter(2.0 * 12 * w * static_cast<double>(kRounds),
+                                                 benchmark::Counter::kIsIterationInvariantRate,
+                                                 benchmark::Counter::kIs1000);
+  state.SetLabel(dari::detail::GemmPathName(path));
+}
+BENCHMARK(BM_NonFusedPeak)
+    ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx2))
+    ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))
+    ->Unit(benchmark::kMillisecond);
+
 // ---- transpose of 2000 x 3000 ----
 
 void BM_Transpose_Dari(benchmark::State& state) {

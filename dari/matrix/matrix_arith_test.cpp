@@ -385,8 +385,12 @@ TEST(GemmKernel, EveryPathMatchesTheTripleLoopBitForBit) {
   struct Shape {
     int64_t m, n, k;
   };
-  // Odd sizes, and sizes that cross the cache blocks (256 terms, 128 rows).
-  const Shape shapes[] = {{37, 29, 53}, {1, 1, 1}, {5, 3, 0}, {131, 13, 300}, {9, 70, 257}};
+  // Odd sizes, register-tile edges (tiles of 8 x 6 and 24 x 8 cells and one
+  // more or less), and sizes that cross the cache blocks (256 or 512 terms,
+  // 96 or 128 rows), where later blocks continue the sums stored in C.
+  const Shape shapes[] = {{37, 29, 53},  {1, 1, 1},    {2, 2, 2},     {5, 3, 0},   {131, 13, 300},
+                          {9, 70, 257},  {24, 8, 3},   {25, 9, 512},  {23, 7, 513}, {8, 6, 1},
+                          {97, 49, 1030}, {301, 203, 520}};
   std::mt19937_64 gen(42);
   std::uniform_real_distribution<double> dist(-1e3, 1e3);
   for (const auto& s : shapes) {
