@@ -184,40 +184,30 @@ enum class TLUStatus { ok, singular, aborted };
   return status;
 }
 
-// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for the
-// unit vectors e_{jFirst}..e_{jFirst+count-1} at once (count <= W * NV) and
-// writes the solutions as columns jFirst.. of res (n x n, column-major). x is an
+// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for count
+// <= W * NV unit vectors at once and writes the solutions as columns of res
+// (n x n, column-major). The vectors are taken in the order of the position
+// their 1 reaches under the recorded row exchanges: lane r is the unit vector
+// that lands at position q0 + r, and its solution is column cols[r]. x is an
 // n x (W * NV) panel, one row per position, the vectors side by side, so that
 // the sums of the different vectors run in separate vector lanes.
 //
-// Forward substitution: the right-hand side is permuted by the recorded row
-// exchanges, then b[i] -= a[i][k] b[k] for k from the first non-zero position
-// on, in ascending k. The panel starts all its vectors at the earliest such
-// position of the panel: the extra leading terms multiply exact zeros, which
-// leaves every value unchanged as long as the factors are finite (the caller
-// uses panels of one vector otherwise). Back substitution: b[i] := (b[i] -
-// sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
+// Forward substitution: b[i] -= a[i][k] b[k] for k from the first non-zero
+// position on, in ascending k. The panel starts all its vectors at q0, the
+// first non-zero position of its first lane: the extra leading terms multiply
+// exact zeros, which leaves every value unchanged as long as the factors are
+// finite (the caller uses panels of one vector otherwise). Grouping the vectors
+// by that position keeps those extra terms few. Back substitution: b[i] :=
+// (b[i] - sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
 template <int W, int NV>
-[[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* index, int jFirst,
-                                                      int count, double* x, double* res) {
+[[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* cols, int q0, int count,
+                                                      double* x, double* res) {
   using V = typename VecOf<W>::type;
   constexpr int P = W * NV;
   const size_t un = static_cast<size_t>(n);
   std::fill(x, x + un * P, 0.0);
-  for (int r = 0; r < count; ++r) x[static_cast<size_t>(jFirst + r) * P + static_cast<size_t>(r)] = 1.0;
-  for (int i = 0; i < n; ++i) {
-    const int ip = index[i];
-    if (ip != i)
-      for (int r = 0; r < P; ++r)
-        std::swap(x[static_cast<size_t>(ip) * P + r], x[static_cast<size_t>(i) * P + r]);
-  }
-  int kmin = n;
-  for (int i = 0; i < n && kmin == n; ++i)
-    for (int r = 0; r < count; ++r)
-      if (x[static_cast<size_t>(i) * P + r] != 0.0) {
-        kmin = i;
-        break;
-      }
+  for (int r = 0; r < count; ++r) x[static_cast<size_t>(q0 + r) * P + static_cast<size_t>(r)] = 1.0;
+  const int kmin = q0;
   for (int i = kmin + 1; i < n; ++i) {
     V s[NV];
     double* xi = x + static_cast<size_t>(i) * P;
@@ -255,7 +245,7 @@ template <int W, int NV>
     }
   }
   for (int r = 0; r < count; ++r) {
-    double* dst = res + static_cast<size_t>(jFirst + r) * un;
+    double* dst = res + static_cast<size_t>(cols[r]) * un;
     for (int i = 0; i < n; ++i) dst[i] = x[static_cast<size_t>(i) * P + r];
   }
 }
@@ -270,11 +260,11 @@ TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale
                        int& Sign, bool Progress) {
   return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
 }
-void SolveGeneric(const double* t, int n, const int* index, int jFirst, int count, double* x, double* res) {
-  SolveUnitPanelImpl<2, 8>(t, n, index, jFirst, count, x, res);
+void SolveGeneric(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
+  SolveUnitPanelImpl<2, 8>(t, n, cols, q0, count, x, res);
 }
-void SolveSingle(const double* t, int n, const int* index, int jFirst, int count, double* x, double* res) {
-  SolveUnitPanelImpl<1, 1>(t, n, index, jFirst, count, x, res);
+void SolveSingle(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
+  SolveUnitPanelImpl<1, 1>(t, n, cols, q0, count, x, res);
 }
 
 #ifdef DARI_CPU_X86
@@ -282,9 +272,9 @@ DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<
                                      std::vector<int>& index, int& Sign, bool Progress) {
   return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
 }
-DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* index, int jFirst, int count, double* x,
+DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* cols, int q0, int count, double* x,
                                 double* res) {
-  SolveUnitPanelImpl<4, 8>(t, n, index, jFirst, count, x, res);
+  SolveUnitPanelImpl<4, 8>(t, n, cols, q0, count, x, res);
 }
 #endif
 
@@ -352,20 +342,26 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
       finite = finite && std::isfinite(src[r]);
     }
   }
-  for (int j0 = 0; j0 < n;) {
-    const int width = finite ? std::min(kPanel, n - j0) : 1;
+  // The row exchanges carry unit vector e_j to position q where landed[q] = j.
+  std::vector<int> landed(un);
+  for (int i = 0; i < n; ++i) landed[static_cast<size_t>(i)] = i;
+  for (int i = 0; i < n; ++i)
+    std::swap(landed[static_cast<size_t>(index[static_cast<size_t>(i)])], landed[static_cast<size_t>(i)]);
+  for (int q0 = 0; q0 < n;) {
+    const int width = finite ? std::min(kPanel, n - q0) : 1;
     for (int r = 0; r < width; ++r) {
       StepProgress();
       if (AbortRequested()) return false;
     }
-    if (!finite) SolveSingle(t.data(), n, index.data(), j0, width, panel.data(), res.data());
+    const int* cols = landed.data() + q0;
+    if (!finite) SolveSingle(t.data(), n, cols, q0, width, panel.data(), res.data());
 #ifdef DARI_CPU_X86
     else if (avx2)
-      SolveAvx2(t.data(), n, index.data(), j0, width, panel.data(), res.data());
+      SolveAvx2(t.data(), n, cols, q0, width, panel.data(), res.data());
 #endif
     else
-      SolveGeneric(t.data(), n, index.data(), j0, width, panel.data(), res.data());
-    j0 += width;
+      SolveGeneric(t.data(), n, cols, q0, width, panel.data(), res.data());
+    q0 += width;
   }
   for (int c = 0; c < n; ++c)
     std::memcpy(a + c * lda, res.data() + static_cast<size_t>(c) * un, un * sizeof(double));

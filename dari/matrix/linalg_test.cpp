@@ -339,7 +339,9 @@ TEST(Invert, HilbertMatrixAgainstItsIntegerInverse) {
 }
 
 TEST(Invert, MatchesElementwiseSubstitutionBitForBit) {
-  for (int n : {1, 3, 9, 40, 101}) {
+  // Panels of 16 or 32 unit vectors: sizes on and beside their edges, and one
+  // of a few hundred where the row exchanges scatter the vectors widely.
+  for (int n : {1, 2, 3, 9, 16, 17, 31, 32, 33, 40, 101, 257}) {
     TMatrix m;
     FillRandom(m, n, n, 200 + static_cast<uint64_t>(n));
     RefLU ref(m);
