@@ -124,11 +124,16 @@ void BM_Multiply_Eigen(benchmark::State& state) {
 }
 #endif
 
-BENCHMARK(BM_Multiply_Dari)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Sizes of the product sweep: how the cost grows against OpenBLAS's.
+void MultiplySweep(benchmark::internal::Benchmark* b) {
+  for (int n : {100, 200, 300, 500, 700, 1000}) b->Arg(n);
+}
+
+BENCHMARK(BM_Multiply_Dari)->Apply(MultiplySweep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply_NaiveDot)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply_NaiveAxpy)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 #ifdef DARI_BENCH_HAVE_OPENBLAS
-BENCHMARK(BM_Multiply_OpenBLAS)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Multiply_OpenBLAS)->Apply(MultiplySweep)->Unit(benchmark::kMillisecond);
 #endif
 #ifdef DARI_BENCH_HAVE_EIGEN
 BENCHMARK(BM_Multiply_Eigen)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

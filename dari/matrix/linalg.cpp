@@ -6,10 +6,10 @@
 // ascending k, the updates a[i][j] -= a[i][k] a[k][j] of every earlier column,
 // then its pivot is chosen and it is divided by the pivot. Here those updates
 // are applied as column operations (down the contiguous storage, across rows),
-// and the earlier columns are applied to a block of columns at a time so that
-// each is read once per block; every element still receives its subtractions
-// one at a time in ascending k, so the factors are those of the element-wise
-// formulation. The permutation sign travels as a value, never through a global,
+// and a finished panel of columns is applied to all columns on its right at
+// once, mostly through the exact-order product kernel; every element still
+// receives its subtractions one at a time in ascending k, so the factors are
+// those of the element-wise formulation. The permutation sign travels as a value, never through a global,
 // so decompositions on different threads do not disturb each other.
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ constexpr double kBalanceStop = 1.05;
 // infinite elements) would otherwise sweep for ever.
 constexpr int kBalanceMaxSweeps = 200;
 
-// Columns of the elimination that share one pass over the finished columns.
+// Columns of the elimination finished together and then applied at once to
+// the columns on their right.
 constexpr int kLUBlock = 32;
 
 inline bool AbortRequested() {
@@ -101,59 +102,36 @@ enum class TLUStatus { ok, singular, aborted };
 // Crout elimination in place on the n x n column-major block a (stride lda),
 // with the row scales from ComputeRowScale. Records the pivot row of column j
 // in index[j] (0-based) and returns the permutation sign in Sign. A pivot below
-// kTinyPivot (or NaN or infinite) is replaced by it and makes the status singular; the elimination
-// still completes. With Progress set, each column starts with a progress step
-// and an abort test.
+// kTinyPivot (or NaN or infinite) is replaced by it and makes the status
+// singular; the elimination still completes. With Progress set, each column
+// starts with a progress step and an abort test.
+//
+// The columns are taken in panels of kLUBlock. When a panel is reached, every
+// element at or below its first row already holds all updates of the earlier
+// panels. The panel's columns are finished one by one (the updates of the
+// panel's earlier columns, then the pivot). Then the panel is applied to the
+// columns on its right: their rows inside the panel by a triangular solve, and
+// the rows below in one product-kernel update C := C - L U, each element still
+// taking its subtractions one at a time in ascending k. Row exchanges move whole
+// rows; the two rows exchanged have received the same updates, so every element
+// meets the same operations as in the column-by-column scheme.
 [[gnu::always_inline]] inline TLUStatus CroutEliminateImpl(double* a, int64_t lda, int n,
                                                            std::vector<double>& scale,
                                                            std::vector<int>& index, int& Sign,
-                                                           bool Progress) {
+                                                           bool Progress, TGemmPath Path) {
   Sign = 1;
   TLUStatus status = TLUStatus::ok;
   const auto col = [a, lda](int c) { return a + static_cast<int64_t>(c) * lda; };
-  for (int j0 = 0; j0 < n; j0 += kLUBlock) {
-    const int j1 = std::min(n, j0 + kLUBlock);
-    if (Progress) {
-      StepProgress();
-      if (AbortRequested()) return TLUStatus::aborted;
-    }
-    // Updates of the block's columns by the finished columns k < j0, four at a
-    // time: rows k+1..k+3 take their (fewer) updates one by one first, then the
-    // rows below take all four in order.
-    int k = 0;
-    for (; k + 4 <= j0; k += 4) {
-      const double* l0 = col(k);
-      const double* l1 = col(k + 1);
-      const double* l2 = col(k + 2);
-      const double* l3 = col(k + 3);
-      for (int c = j0; c < j1; ++c) {
-        double* x = col(c);
-        x[k + 1] -= l0[k + 1] * x[k];
-        x[k + 2] -= l0[k + 2] * x[k];
-        x[k + 2] -= l1[k + 2] * x[k + 1];
-        x[k + 3] -= l0[k + 3] * x[k];
-        x[k + 3] -= l1[k + 3] * x[k + 1];
-        x[k + 3] -= l2[k + 3] * x[k + 2];
-        const int from = k + 4;
-        AxpySub4(x + from, l0 + from, l1 + from, l2 + from, l3 + from, x[k], x[k + 1], x[k + 2], x[k + 3],
-                 n - from);
-      }
-    }
-    for (; k < j0; ++k) {
-      const double* lk = col(k);
-      for (int c = j0; c < j1; ++c) {
-        double* x = col(c);
-        AxpySub(x + k + 1, lk + k + 1, x[k], n - k - 1);
-      }
-    }
-    // Finish the block column by column.
-    for (int j = j0; j < j1; ++j) {
-      if (Progress && j > j0) {
+  for (int k0 = 0; k0 < n; k0 += kLUBlock) {
+    const int k1 = std::min(n, k0 + kLUBlock);
+    // Finish the panel column by column.
+    for (int j = k0; j < k1; ++j) {
+      if (Progress) {
         StepProgress();
         if (AbortRequested()) return TLUStatus::aborted;
       }
       double* x = col(j);
-      for (int kk = j0; kk < j; ++kk) AxpySub(x + kk + 1, col(kk) + kk + 1, x[kk], n - kk - 1);
+      for (int kk = k0; kk < j; ++kk) AxpySub(x + kk + 1, col(kk) + kk + 1, x[kk], n - kk - 1);
       double big = 0.0;
       int imax = j;
       for (int i = j; i < n; ++i) {
@@ -180,6 +158,33 @@ enum class TLUStatus { ok, singular, aborted };
         for (int i = j + 1; i < n; ++i) x[i] /= p;
       }
     }
+    if (k1 == n) break;
+    // Rows k0..k1-1 of the columns on the right: the panel's columns four at a
+    // time, rows k+1..k+3 one by one, then the rows below (up to k1) all four
+    // in order.
+    for (int c = k1; c < n; ++c) {
+      double* x = col(c);
+      int k = k0;
+      for (; k + 4 <= k1; k += 4) {
+        const double* l0 = col(k);
+        const double* l1 = col(k + 1);
+        const double* l2 = col(k + 2);
+        const double* l3 = col(k + 3);
+        x[k + 1] -= l0[k + 1] * x[k];
+        x[k + 2] -= l0[k + 2] * x[k];
+        x[k + 2] -= l1[k + 2] * x[k + 1];
+        x[k + 3] -= l0[k + 3] * x[k];
+        x[k + 3] -= l1[k + 3] * x[k + 1];
+        x[k + 3] -= l2[k + 3] * x[k + 2];
+        const int from = k + 4;
+        AxpySub4(x + from, l0 + from, l1 + from, l2 + from, l3 + from, x[k], x[k + 1], x[k + 2], x[k + 3],
+                 k1 - from);
+      }
+      for (; k < k1; ++k) AxpySub(x + k + 1, col(k) + k + 1, x[k], k1 - k - 1);
+    }
+    // The rows below: C := C - L U over the panel's columns.
+    detail::GemmSubtractExact(n - k1, n - k1, k1 - k0, col(k0) + k1, lda, false, col(k1) + k0, lda, false,
+                              col(k1) + k1, lda, Path);
   }
   return status;
 }
@@ -258,7 +263,7 @@ constexpr int kPanelAvx2 = 32;     // 8 vectors of 4
 
 TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                        int& Sign, bool Progress) {
-  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
+  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress, TGemmPath::Generic);
 }
 void SolveGeneric(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
   SolveUnitPanelImpl<2, 8>(t, n, cols, q0, count, x, res);
@@ -269,8 +274,8 @@ void SolveSingle(const double* t, int n, const int* cols, int q0, int count, dou
 
 #ifdef DARI_CPU_X86
 DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<double>& scale,
-                                     std::vector<int>& index, int& Sign, bool Progress) {
-  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
+                                     std::vector<int>& index, int& Sign, bool Progress, TGemmPath Path) {
+  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress, Path);
 }
 DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* cols, int q0, int count, double* x,
                                 double* res) {
@@ -286,7 +291,7 @@ bool UseAvx2(TGemmPath Path) {
 TLUStatus CroutEliminate(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                          int& Sign, bool Progress, TGemmPath Path = TGemmPath::Auto) {
 #ifdef DARI_CPU_X86
-  if (UseAvx2(Path)) return CroutAvx2(a, lda, n, scale, index, Sign, Progress);
+  if (UseAvx2(Path)) return CroutAvx2(a, lda, n, scale, index, Sign, Progress, Path);
 #endif
   return CroutGeneric(a, lda, n, scale, index, Sign, Progress);
 }
@@ -383,7 +388,11 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU) const {
 
   bool result = ComputeRowScale(lu.data(), n, n, scale);
   int sign = 1;
-  if (result) result = CroutEliminate(lu.data(), n, n, scale, index, sign, false) == TLUStatus::ok;
+  // The elimination's product-kernel updates allocate packing buffers.
+  if (result)
+    result = detail::RaiseOnAllocFailure(noMemory, [&] {
+      return CroutEliminate(lu.data(), n, n, scale, index, sign, false) == TLUStatus::ok;
+    });
 
   MatL->ResizeAndClear(n, n);
   MatU->Resize(n, n);
