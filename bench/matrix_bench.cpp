@@ -162,15 +162,16 @@ BENCHMARK(BM_GemmPath_Dari)
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))
     ->Unit(benchmark::kMillisecond);
 
-// The machine's non-fused peak, the bound of the exact-order product: 12
-// independent chains of vector multiplications and 12 of vector additions,
-// issued separately (as the product must, without fused multiply-add). The
-// factor and the addend come from volatile storage so that nothing is folded.
-// Compare its GFlop/s with the GemmPath rows.
-template <int W>
+// The machine's non-fused peak, the bound of the exact-order product:
+// independent chains of vector multiplications and as many of vector
+// additions, issued separately (as the product must, without fused
+// multiply-add), as many as the registers hold (6 + 6 of 16 AVX2 registers,
+// 12 + 12 of 32 AVX-512 registers). The factor and the addend come from
+// volatile storage so that nothing is folded. Compare its GFlop/s with the
+// GemmPath rows.
+template <int W, int kChains>
 [[gnu::always_inline]] inline double MulAddChains(int64_t rounds, double f0, double d0) {
   using V = dari::detail::VecOf<W>::type;
-  constexpr int kChains = 12;
   V m[kChains], a[kChains];
   V f, d;
   for (int l = 0; l < W; ++l) {
@@ -196,8 +197,10 @@ template <int W>
 }
 
 #ifdef DARI_CPU_X86
-DARI_TARGET_AVX512 double PeakAvx512(int64_t rounds, double f, double d) { return MulAddChains<8>(rounds, f, d); }
-DARI_TARGET_AVX2 double PeakAvx2(int64_t rounds, double f, double d) { return MulAddChains<4>(rounds, f, d); }
+DARI_TARGET_AVX512 double PeakAvx512(int64_t rounds, double f, double d) {
+  return MulAddChains<8, 12>(rounds, f, d);
+}
+DARI_TARGET_AVX2 double PeakAvx2(int64_t rounds, double f, double d) { return MulAddChains<4, 6>(rounds, f, d); }
 #endif
 
 void BM_NonFusedPeak(benchmark::State& state) {
@@ -208,13 +211,14 @@ void BM_NonFusedPeak(benchmark::State& state) {
   }
   volatile double factor = 1.0, addend = 0.0;
   constexpr int64_t kRounds = 1 << 20;
-  const int w = path == dari::detail::TGemmPath::Avx512 ? 8 : 4;
+  const bool wide = path == dari::detail::TGemmPath::Avx512;
+  const int lanes = wide ? 8 * 12 : 4 * 6;  // doubles per round in each kind of chain
   for (auto _ : state) {
 #ifdef DARI_CPU_X86
-    benchmark::DoNotOptimize(w == 8 ? PeakAvx512(kRounds, factor, addend) : PeakAvx2(kRounds, factor, addend));
+    benchmark::DoNotOptimize(wide ? PeakAvx512(kRounds, factor, addend) : PeakAvx2(kRounds, factor, addend));
 #endif
   }
-  state.counters["GFlop/s"] = benchmark::Counter(2.0 * 12 * w * static_cast<double>(kRounds),
+  state.counters["GFlop/s"] = benchmark::Counter(2.0 * lanes * static_cast<double>(kRounds),
                                                  benchmark::Counter::kIsIterationInvariantRate,
                                                  benchmark::Counter::kIs1000);
   state.SetLabel(dari::detail::GemmPathName(path));
