@@ -204,7 +204,41 @@ enum class TLUStatus { ok, singular, aborted };
 // finite (the caller uses panels of one vector otherwise). Grouping the vectors
 // by that position keeps those extra terms few. Back substitution: b[i] :=
 // (b[i] - sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
-template <int W, int NV>
+// Forward substitution of rows i0..i0+R-1 in G vectors of lanes of the panel
+// (x points at the group's first lane; rows are P apart): the terms k < i0,
+// common to the R rows, share each load of a row of x; then each row in turn
+// takes its terms from the rows just finished above it. Every element still
+// takes its terms in ascending k.
+template <int W, int P, int G, int R>
+[[gnu::always_inline]] inline void ForwardRows(const double* t, int n, int kmin, int i0, double* x) {
+  using V = typename VecOf<W>::type;
+  const size_t un = static_cast<size_t>(n);
+  V s[R][G];
+  for (int r = 0; r < R; ++r)
+    for (int v = 0; v < G; ++v) std::memcpy(&s[r][v], x + static_cast<size_t>(i0 + r) * P + v * W, sizeof(V));
+  const double* t0 = t + static_cast<size_t>(i0) * un;
+  for (int k = kmin; k < i0; ++k) {
+    V xk[G];
+    for (int v = 0; v < G; ++v) std::memcpy(&xk[v], x + static_cast<size_t>(k) * P + v * W, sizeof(V));
+    for (int r = 0; r < R; ++r) {
+      const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
+      for (int v = 0; v < G; ++v) s[r][v] -= f * xk[v];
+    }
+  }
+  for (int r = 0; r < R; ++r) {
+    for (int k = i0; k < i0 + r; ++k) {
+      const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
+      for (int v = 0; v < G; ++v) {
+        V xv;
+        std::memcpy(&xv, x + static_cast<size_t>(k) * P + v * W, sizeof(V));
+        s[r][v] -= f * xv;
+      }
+    }
+    for (int v = 0; v < G; ++v) std::memcpy(x + static_cast<size_t>(i0 + r) * P + v * W, &s[r][v], sizeof(V));
+  }
+}
+
+template <int W, int NV, int G, int R>
 [[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* cols, int q0, int count,
                                                       double* x, double* res) {
   using V = typename VecOf<W>::type;
@@ -213,21 +247,10 @@ template <int W, int NV>
   std::fill(x, x + un * P, 0.0);
   for (int r = 0; r < count; ++r) x[static_cast<size_t>(q0 + r) * P + static_cast<size_t>(r)] = 1.0;
   const int kmin = q0;
-  for (int i = kmin + 1; i < n; ++i) {
-    V s[NV];
-    double* xi = x + static_cast<size_t>(i) * P;
-    for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
-    const double* ti = t + static_cast<size_t>(i) * un;
-    for (int k = kmin; k < i; ++k) {
-      const double f = ti[k];
-      const double* xk = x + static_cast<size_t>(k) * P;
-      for (int v = 0; v < NV; ++v) {
-        V xv;
-        std::memcpy(&xv, xk + v * W, sizeof(V));
-        s[v] -= f * xv;
-      }
-    }
-    for (int v = 0; v < NV; ++v) std::memcpy(xi + v * W, &s[v], sizeof(V));
+  for (int g = 0; g < NV; g += G) {
+    int i0 = kmin + 1;
+    for (; i0 + R <= n; i0 += R) ForwardRows<W, P, G, R>(t, n, kmin, i0, x + g * W);
+    for (; i0 < n; ++i0) ForwardRows<W, P, G, 1>(t, n, kmin, i0, x + g * W);
   }
   for (int i = n - 1; i >= 0; --i) {
     V s[NV];
@@ -249,9 +272,10 @@ template <int W, int NV>
       std::memcpy(xi + v * W, &s[v], sizeof(V));
     }
   }
-  for (int r = 0; r < count; ++r) {
-    double* dst = res + static_cast<size_t>(cols[r]) * un;
-    for (int i = 0; i < n; ++i) dst[i] = x[static_cast<size_t>(i) * P + r];
+  // Row by row, so that the panel is read once in storage order.
+  for (int i = 0; i < n; ++i) {
+    const double* xi = x + static_cast<size_t>(i) * P;
+    for (int r = 0; r < count; ++r) res[static_cast<size_t>(cols[r]) * un + static_cast<size_t>(i)] = xi[r];
   }
 }
 
@@ -266,10 +290,10 @@ TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale
   return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress, TGemmPath::Generic);
 }
 void SolveGeneric(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
-  SolveUnitPanelImpl<2, 8>(t, n, cols, q0, count, x, res);
+  SolveUnitPanelImpl<2, 8, 2, 4>(t, n, cols, q0, count, x, res);
 }
 void SolveSingle(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
-  SolveUnitPanelImpl<1, 1>(t, n, cols, q0, count, x, res);
+  SolveUnitPanelImpl<1, 1, 1, 1>(t, n, cols, q0, count, x, res);
 }
 
 #ifdef DARI_CPU_X86
@@ -279,7 +303,7 @@ DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<
 }
 DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* cols, int q0, int count, double* x,
                                 double* res) {
-  SolveUnitPanelImpl<4, 8>(t, n, cols, q0, count, x, res);
+  SolveUnitPanelImpl<4, 8, 2, 4>(t, n, cols, q0, count, x, res);
 }
 #endif
 
@@ -338,14 +362,16 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
   if (!ComputeRowScale(res.data(), n, n, scale)) return false;
   int sign = 1;
   if (CroutEliminate(res.data(), n, n, scale, index, sign, true, Path) != TLUStatus::ok) return false;
-  // Row-major copy of the factors for the substitutions, which read rows.
+  // Row-major copy of the factors for the substitutions, which read rows;
+  // copied in strips of 8 columns so that each row of t receives whole lines.
   bool finite = true;
-  for (int c = 0; c < n; ++c) {
-    const double* src = res.data() + static_cast<size_t>(c) * un;
-    for (int r = 0; r < n; ++r) {
-      t[static_cast<size_t>(r) * un + static_cast<size_t>(c)] = src[r];
-      finite = finite && std::isfinite(src[r]);
-    }
+  for (size_t i = 0; i < un * un; ++i) finite &= std::isfinite(res[i]);
+  constexpr int kStrip = 8;
+  for (int c0 = 0; c0 < n; c0 += kStrip) {
+    const int c1 = std::min(n, c0 + kStrip);
+    for (int r = 0; r < n; ++r)
+      for (int c = c0; c < c1; ++c)
+        t[static_cast<size_t>(r) * un + static_cast<size_t>(c)] = res[static_cast<size_t>(c) * un + static_cast<size_t>(r)];
   }
   // The row exchanges carry unit vector e_j to position q where landed[q] = j.
   std::vector<int> landed(un);
