@@ -114,7 +114,9 @@ enum class TLUStatus { ok, singular, aborted };
 // the rows below in one product-kernel update C := C - L U, each element still
 // taking its subtractions one at a time in ascending k. Row exchanges move whole
 // rows; the two rows exchanged have received the same updates, so every element
-// meets the same operations as in the column-by-column scheme.
+// meets the same operations as in the column-by-column scheme. Outside the
+// panel the exchanges are applied once the panel is finished, all of a column's
+// at once, instead of striding across every column at each pivot.
 [[gnu::always_inline]] inline TLUStatus CroutEliminateImpl(double* a, int64_t lda, int n,
                                                            std::vector<double>& scale,
                                                            std::vector<int>& index, int& Sign,
@@ -142,7 +144,7 @@ enum class TLUStatus { ok, singular, aborted };
         }
       }
       if (imax != j) {
-        for (int c = 0; c < n; ++c) std::swap(col(c)[imax], col(c)[j]);
+        for (int c = k0; c < k1; ++c) std::swap(col(c)[imax], col(c)[j]);
         Sign = -Sign;
         scale[static_cast<size_t>(imax)] = scale[static_cast<size_t>(j)];
       }
@@ -158,6 +160,16 @@ enum class TLUStatus { ok, singular, aborted };
         for (int i = j + 1; i < n; ++i) x[i] /= p;
       }
     }
+    // The panel's row exchanges reach the other columns now, column by column
+    // (nothing has read those rows in between, so only the moves are deferred).
+    const auto exchange = [&](int cFrom, int cTo) {
+      for (int c = cFrom; c < cTo; ++c) {
+        double* x = col(c);
+        for (int j = k0; j < k1; ++j) std::swap(x[index[static_cast<size_t>(j)]], x[j]);
+      }
+    };
+    exchange(0, k0);
+    exchange(k1, n);
     if (k1 == n) break;
     // Rows k0..k1-1 of the columns on the right: the panel's columns four at a
     // time, rows k+1..k+3 one by one, then the rows below (up to k1) all four
@@ -189,37 +201,22 @@ enum class TLUStatus { ok, singular, aborted };
   return status;
 }
 
-// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for count
-// <= W * NV unit vectors at once and writes the solutions as columns of res
-// (n x n, column-major). The vectors are taken in the order of the position
-// their 1 reaches under the recorded row exchanges: lane r is the unit vector
-// that lands at position q0 + r, and its solution is column cols[r]. x is an
-// n x (W * NV) panel, one row per position, the vectors side by side, so that
-// the sums of the different vectors run in separate vector lanes.
-//
-// Forward substitution: b[i] -= a[i][k] b[k] for k from the first non-zero
-// position on, in ascending k. The panel starts all its vectors at q0, the
-// first non-zero position of its first lane: the extra leading terms multiply
-// exact zeros, which leaves every value unchanged as long as the factors are
-// finite (the caller uses panels of one vector otherwise). Grouping the vectors
-// by that position keeps those extra terms few. Back substitution: b[i] :=
-// (b[i] - sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
 // Forward substitution of rows i0..i0+R-1 in G vectors of lanes of the panel
-// (x points at the group's first lane; rows are P apart): the terms k < i0,
-// common to the R rows, share each load of a row of x; then each row in turn
-// takes its terms from the rows just finished above it. Every element still
-// takes its terms in ascending k.
-template <int W, int P, int G, int R>
-[[gnu::always_inline]] inline void ForwardRows(const double* t, int n, int kmin, int i0, double* x) {
+// (x points at the group's first lane; rows are ld apart), whose terms start at
+// row kmin: the terms k < i0, common to the R rows, share each load of a row of
+// x; then each row in turn takes its terms from the rows just finished above
+// it. Every element still takes its terms in ascending k.
+template <int W, int G, int R>
+[[gnu::always_inline]] inline void ForwardRows(const double* t, int n, int kmin, int i0, double* x, size_t ld) {
   using V = typename VecOf<W>::type;
   const size_t un = static_cast<size_t>(n);
   V s[R][G];
   for (int r = 0; r < R; ++r)
-    for (int v = 0; v < G; ++v) std::memcpy(&s[r][v], x + static_cast<size_t>(i0 + r) * P + v * W, sizeof(V));
+    for (int v = 0; v < G; ++v) std::memcpy(&s[r][v], x + static_cast<size_t>(i0 + r) * ld + v * W, sizeof(V));
   const double* t0 = t + static_cast<size_t>(i0) * un;
   for (int k = kmin; k < i0; ++k) {
     V xk[G];
-    for (int v = 0; v < G; ++v) std::memcpy(&xk[v], x + static_cast<size_t>(k) * P + v * W, sizeof(V));
+    for (int v = 0; v < G; ++v) std::memcpy(&xk[v], x + static_cast<size_t>(k) * ld + v * W, sizeof(V));
     for (int r = 0; r < R; ++r) {
       const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
       for (int v = 0; v < G; ++v) s[r][v] -= f * xk[v];
@@ -230,51 +227,82 @@ template <int W, int P, int G, int R>
       const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
       for (int v = 0; v < G; ++v) {
         V xv;
-        std::memcpy(&xv, x + static_cast<size_t>(k) * P + v * W, sizeof(V));
+        std::memcpy(&xv, x + static_cast<size_t>(k) * ld + v * W, sizeof(V));
         s[r][v] -= f * xv;
       }
     }
-    for (int v = 0; v < G; ++v) std::memcpy(x + static_cast<size_t>(i0 + r) * P + v * W, &s[r][v], sizeof(V));
+    for (int v = 0; v < G; ++v) std::memcpy(x + static_cast<size_t>(i0 + r) * ld + v * W, &s[r][v], sizeof(V));
   }
 }
 
+// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for count
+// unit vectors at once and writes the solutions as columns of res (n x n,
+// column-major). The vectors are taken in the order of the position their 1
+// reaches under the recorded row exchanges: lane r is the unit vector that
+// lands at position q0 + r, and its solution is column cols[r]. x is an n x ld
+// panel (ld: count rounded up to whole groups of W * NV lanes), one row per
+// position, the vectors side by side, so that the sums of the different vectors
+// run in separate vector lanes; a row of the factors, read once from memory,
+// serves every group of lanes in turn.
+//
+// Forward substitution: b[i] -= a[i][k] b[k] for k from the first non-zero
+// position on, in ascending k. Each group of G vectors starts at the first
+// non-zero position of its first lane: the extra leading terms of its other
+// lanes multiply exact zeros, which leaves every value unchanged as long as the
+// factors are finite (the caller uses panels of one vector otherwise). Back
+// substitution: b[i] := (b[i] - sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
 template <int W, int NV, int G, int R>
 [[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* cols, int q0, int count,
                                                       double* x, double* res) {
   using V = typename VecOf<W>::type;
-  constexpr int P = W * NV;
+  constexpr int P = W * NV;  // lanes of a back-substitution group
+  constexpr int GW = W * G;  // lanes of a forward-substitution group
+  static_assert(NV % G == 0, "forward groups must tile the back-substitution groups");
   const size_t un = static_cast<size_t>(n);
-  std::fill(x, x + un * P, 0.0);
-  for (int r = 0; r < count; ++r) x[static_cast<size_t>(q0 + r) * P + static_cast<size_t>(r)] = 1.0;
-  const int kmin = q0;
-  for (int g = 0; g < NV; g += G) {
-    int i0 = kmin + 1;
-    for (; i0 + R <= n; i0 += R) ForwardRows<W, P, G, R>(t, n, kmin, i0, x + g * W);
-    for (; i0 < n; ++i0) ForwardRows<W, P, G, 1>(t, n, kmin, i0, x + g * W);
-  }
-  for (int i = n - 1; i >= 0; --i) {
-    V s[NV];
-    double* xi = x + static_cast<size_t>(i) * P;
-    for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
-    const double* ti = t + static_cast<size_t>(i) * un;
-    for (int k = i + 1; k < n; ++k) {
-      const double f = ti[k];
-      const double* xk = x + static_cast<size_t>(k) * P;
-      for (int v = 0; v < NV; ++v) {
-        V xv;
-        std::memcpy(&xv, xk + v * W, sizeof(V));
-        s[v] -= f * xv;
+  const int groups = (count + P - 1) / P;
+  const size_t ld = static_cast<size_t>(groups) * P;
+  std::fill(x, x + un * ld, 0.0);
+  for (int r = 0; r < count; ++r) x[static_cast<size_t>(q0 + r) * ld + static_cast<size_t>(r)] = 1.0;
+
+  const int forwardGroups = (count + GW - 1) / GW;
+  for (int i0 = q0 + 1; i0 < n; i0 += R) {
+    const int rows = std::min(R, n - i0);
+    for (int g = 0; g < forwardGroups; ++g) {
+      const int kg = q0 + g * GW;  // the group's first non-zero position
+      double* xg = x + static_cast<size_t>(g) * GW;
+      if (rows == R && kg < i0) {
+        ForwardRows<W, G, R>(t, n, kg, i0, xg, ld);
+      } else {
+        for (int i = std::max(i0, kg + 1); i < i0 + rows; ++i) ForwardRows<W, G, 1>(t, n, kg, i, xg, ld);
       }
     }
+  }
+
+  for (int i = n - 1; i >= 0; --i) {
+    const double* ti = t + static_cast<size_t>(i) * un;
     const double d = ti[i];
-    for (int v = 0; v < NV; ++v) {
-      s[v] = s[v] / d;
-      std::memcpy(xi + v * W, &s[v], sizeof(V));
+    for (int g = 0; g < groups; ++g) {
+      V s[NV];
+      double* xi = x + static_cast<size_t>(i) * ld + static_cast<size_t>(g) * P;
+      for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
+      for (int k = i + 1; k < n; ++k) {
+        const double f = ti[k];
+        const double* xk = x + static_cast<size_t>(k) * ld + static_cast<size_t>(g) * P;
+        for (int v = 0; v < NV; ++v) {
+          V xv;
+          std::memcpy(&xv, xk + v * W, sizeof(V));
+          s[v] -= f * xv;
+        }
+      }
+      for (int v = 0; v < NV; ++v) {
+        s[v] = s[v] / d;
+        std::memcpy(xi + v * W, &s[v], sizeof(V));
+      }
     }
   }
   // Row by row, so that the panel is read once in storage order.
   for (int i = 0; i < n; ++i) {
-    const double* xi = x + static_cast<size_t>(i) * P;
+    const double* xi = x + static_cast<size_t>(i) * ld;
     for (int r = 0; r < count; ++r) res[static_cast<size_t>(cols[r]) * un + static_cast<size_t>(i)] = xi[r];
   }
 }
@@ -284,6 +312,11 @@ template <int W, int NV, int G, int R>
 // fused multiply-adds), so the choice changes the speed, never the bits.
 constexpr int kPanelGeneric = 16;  // 8 vectors of 2
 constexpr int kPanelAvx2 = 32;     // 8 vectors of 4
+// Doubles of the substitution panel: small matrices solve several groups of
+// lanes per call, so that each row of the factors serves them all; from n =
+// 256 on a call holds one group (wider panels measured slower: the panel then
+// crowds the factors out of the level-2 cache).
+constexpr size_t kPanelDoubles = size_t{1} << 13;
 
 TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                        int& Sign, bool Progress) {
@@ -346,7 +379,11 @@ double DeterminantStorage(const double* A, int64_t lda, int n, TGemmPath Path) {
 
 bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
   const bool avx2 = UseAvx2(Path);
-  const int kPanel = avx2 ? kPanelAvx2 : kPanelGeneric;
+  // Unit vectors per solve: whole groups of lanes, no more than n needs.
+  const size_t group = avx2 ? kPanelAvx2 : kPanelGeneric;
+  const size_t groups = std::min((static_cast<size_t>(n) + group - 1) / group,
+                                 std::max<size_t>(1, kPanelDoubles / static_cast<size_t>(n) / group));
+  const int kPanel = static_cast<int>(groups * group);
   std::vector<double> scale(static_cast<size_t>(n));
   std::vector<int> index(static_cast<size_t>(n));
   std::vector<double> t(static_cast<size_t>(n) * static_cast<size_t>(n));
