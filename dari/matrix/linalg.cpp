@@ -313,9 +313,9 @@ template <int W, int NV, int G, int R>
 constexpr int kPanelGeneric = 16;  // 8 vectors of 2
 constexpr int kPanelAvx2 = 32;     // 8 vectors of 4
 // Doubles of the substitution panel: small matrices solve several groups of
-// lanes per call, so that each row of the factors serves them all; from n =
-// 256 on a call holds one group (wider panels measured slower: the panel then
-// crowds the factors out of the level-2 cache).
+// lanes per call, so that each row of the factors serves them all; beyond
+// n = 128 (AVX2; 256 generic) a call holds one group (wider panels measured
+// slower there: the panel then crowds the factors out of the level-2 cache).
 constexpr size_t kPanelDoubles = size_t{1} << 13;
 
 TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
