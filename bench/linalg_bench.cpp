@@ -105,6 +105,11 @@ void TextbookInvert(std::vector<double>& a, int n) {
   a = res;
 }
 
+// Sizes of the inversion sweep: how the cost grows against LAPACK's.
+void InvertSweep(benchmark::internal::Benchmark* b) {
+  for (int n : {100, 200, 300, 500, 700, 1000}) b->Arg(n);
+}
+
 void BM_Invert_Dari(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TMatrix src, m;
@@ -116,7 +121,7 @@ void BM_Invert_Dari(benchmark::State& state) {
     benchmark::DoNotOptimize(m.Invert());
   }
 }
-BENCHMARK(BM_Invert_Dari)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invert_Dari)->Apply(InvertSweep)->Unit(benchmark::kMillisecond);
 
 void BM_Invert_Textbook(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -187,7 +192,7 @@ void BM_Invert_Lapack(benchmark::State& state) {
     benchmark::DoNotOptimize(a.data());
   }
 }
-BENCHMARK(BM_Invert_Lapack)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invert_Lapack)->Apply(InvertSweep)->Unit(benchmark::kMillisecond);
 
 void BM_Determinant_Lapack(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -124,11 +124,16 @@ void BM_Multiply_Eigen(benchmark::State& state) {
 }
 #endif
 
-BENCHMARK(BM_Multiply_Dari)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Sizes of the product sweep: how the cost grows against OpenBLAS's.
+void MultiplySweep(benchmark::internal::Benchmark* b) {
+  for (int n : {100, 200, 300, 500, 700, 1000}) b->Arg(n);
+}
+
+BENCHMARK(BM_Multiply_Dari)->Apply(MultiplySweep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply_NaiveDot)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Multiply_NaiveAxpy)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 #ifdef DARI_BENCH_HAVE_OPENBLAS
-BENCHMARK(BM_Multiply_OpenBLAS)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Multiply_OpenBLAS)->Apply(MultiplySweep)->Unit(benchmark::kMillisecond);
 #endif
 #ifdef DARI_BENCH_HAVE_EIGEN
 BENCHMARK(BM_Multiply_Eigen)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -153,6 +158,72 @@ void BM_GemmPath_Dari(benchmark::State& state) {
 }
 BENCHMARK(BM_GemmPath_Dari)
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Generic))
+    ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx2))
+    ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))
+    ->Unit(benchmark::kMillisecond);
+
+// The machine's non-fused peak, the bound of the exact-order product:
+// independent chains of vector multiplications and as many of vector
+// additions, issued separately (as the product must, without fused
+// multiply-add), as many as the registers hold (6 + 6 of 16 AVX2 registers,
+// 12 + 12 of 32 AVX-512 registers). The factor and the addend come from
+// volatile storage so that nothing is folded. Compare its GFlop/s with the
+// GemmPath rows.
+template <int W, int kChains>
+[[gnu::always_inline]] inline double MulAddChains(int64_t rounds, double f0, double d0) {
+  using V = dari::detail::VecOf<W>::type;
+  V m[kChains], a[kChains];
+  V f, d;
+  for (int l = 0; l < W; ++l) {
+    f[l] = f0;
+    d[l] = d0;
+  }
+  for (int c = 0; c < kChains; ++c) {
+    for (int l = 0; l < W; ++l) {
+      m[c][l] = 1.0 + c;
+      a[c][l] = 1.0 + c;
+    }
+  }
+  for (int64_t r = 0; r < rounds; ++r) {
+    for (int c = 0; c < kChains; ++c) {
+      m[c] = m[c] * f;
+      a[c] = a[c] + d;
+    }
+  }
+  double s = 0.0;
+  for (int c = 0; c < kChains; ++c)
+    for (int l = 0; l < W; ++l) s += m[c][l] + a[c][l];
+  return s;
+}
+
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX512 double PeakAvx512(int64_t rounds, double f, double d) {
+  return MulAddChains<8, 12>(rounds, f, d);
+}
+DARI_TARGET_AVX2 double PeakAvx2(int64_t rounds, double f, double d) { return MulAddChains<4, 6>(rounds, f, d); }
+#endif
+
+void BM_NonFusedPeak(benchmark::State& state) {
+  const auto path = static_cast<dari::detail::TGemmPath>(state.range(0));
+  if (!dari::detail::GemmPathAvailable(path)) {
+    state.SkipWithError("path not supported here");
+    return;
+  }
+  volatile double factor = 1.0, addend = 0.0;
+  constexpr int64_t kRounds = 1 << 20;
+  const bool wide = path == dari::detail::TGemmPath::Avx512;
+  const int lanes = wide ? 8 * 12 : 4 * 6;  // doubles per round in each kind of chain
+  for (auto _ : state) {
+#ifdef DARI_CPU_X86
+    benchmark::DoNotOptimize(wide ? PeakAvx512(kRounds, factor, addend) : PeakAvx2(kRounds, factor, addend));
+#endif
+  }
+  state.counters["GFlop/s"] = benchmark::Counter(2.0 * lanes * static_cast<double>(kRounds),
+                                                 benchmark::Counter::kIsIterationInvariantRate,
+                                                 benchmark::Counter::kIs1000);
+  state.SetLabel(dari::detail::GemmPathName(path));
+}
+BENCHMARK(BM_NonFusedPeak)
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx2))
     ->Arg(static_cast<int>(dari::detail::TGemmPath::Avx512))
     ->Unit(benchmark::kMillisecond);

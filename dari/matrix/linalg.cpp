@@ -6,10 +6,10 @@
 // ascending k, the updates a[i][j] -= a[i][k] a[k][j] of every earlier column,
 // then its pivot is chosen and it is divided by the pivot. Here those updates
 // are applied as column operations (down the contiguous storage, across rows),
-// and the earlier columns are applied to a block of columns at a time so that
-// each is read once per block; every element still receives its subtractions
-// one at a time in ascending k, so the factors are those of the element-wise
-// formulation. The permutation sign travels as a value, never through a global,
+// and a finished panel of columns is applied to all columns on its right at
+// once, mostly through the exact-order product kernel; every element still
+// receives its subtractions one at a time in ascending k, so the factors are
+// those of the element-wise formulation. The permutation sign travels as a value, never through a global,
 // so decompositions on different threads do not disturb each other.
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ constexpr double kBalanceStop = 1.05;
 // infinite elements) would otherwise sweep for ever.
 constexpr int kBalanceMaxSweeps = 200;
 
-// Columns of the elimination that share one pass over the finished columns.
+// Columns of the elimination finished together and then applied at once to
+// the columns on their right.
 constexpr int kLUBlock = 32;
 
 inline bool AbortRequested() {
@@ -101,59 +102,38 @@ enum class TLUStatus { ok, singular, aborted };
 // Crout elimination in place on the n x n column-major block a (stride lda),
 // with the row scales from ComputeRowScale. Records the pivot row of column j
 // in index[j] (0-based) and returns the permutation sign in Sign. A pivot below
-// kTinyPivot (or NaN or infinite) is replaced by it and makes the status singular; the elimination
-// still completes. With Progress set, each column starts with a progress step
-// and an abort test.
+// kTinyPivot (or NaN or infinite) is replaced by it and makes the status
+// singular; the elimination still completes. With Progress set, each column
+// starts with a progress step and an abort test.
+//
+// The columns are taken in panels of kLUBlock. When a panel is reached, every
+// element at or below its first row already holds all updates of the earlier
+// panels. The panel's columns are finished one by one (the updates of the
+// panel's earlier columns, then the pivot). Then the panel is applied to the
+// columns on its right: their rows inside the panel by a triangular solve, and
+// the rows below in one product-kernel update C := C - L U, each element still
+// taking its subtractions one at a time in ascending k. Row exchanges move whole
+// rows; the two rows exchanged have received the same updates, so every element
+// meets the same operations as in the column-by-column scheme. Outside the
+// panel the exchanges are applied once the panel is finished, all of a column's
+// at once, instead of striding across every column at each pivot.
 [[gnu::always_inline]] inline TLUStatus CroutEliminateImpl(double* a, int64_t lda, int n,
                                                            std::vector<double>& scale,
                                                            std::vector<int>& index, int& Sign,
-                                                           bool Progress) {
+                                                           bool Progress, TGemmPath Path) {
   Sign = 1;
   TLUStatus status = TLUStatus::ok;
   const auto col = [a, lda](int c) { return a + static_cast<int64_t>(c) * lda; };
-  for (int j0 = 0; j0 < n; j0 += kLUBlock) {
-    const int j1 = std::min(n, j0 + kLUBlock);
-    if (Progress) {
-      StepProgress();
-      if (AbortRequested()) return TLUStatus::aborted;
-    }
-    // Updates of the block's columns by the finished columns k < j0, four at a
-    // time: rows k+1..k+3 take their (fewer) updates one by one first, then the
-    // rows below take all four in order.
-    int k = 0;
-    for (; k + 4 <= j0; k += 4) {
-      const double* l0 = col(k);
-      const double* l1 = col(k + 1);
-      const double* l2 = col(k + 2);
-      const double* l3 = col(k + 3);
-      for (int c = j0; c < j1; ++c) {
-        double* x = col(c);
-        x[k + 1] -= l0[k + 1] * x[k];
-        x[k + 2] -= l0[k + 2] * x[k];
-        x[k + 2] -= l1[k + 2] * x[k + 1];
-        x[k + 3] -= l0[k + 3] * x[k];
-        x[k + 3] -= l1[k + 3] * x[k + 1];
-        x[k + 3] -= l2[k + 3] * x[k + 2];
-        const int from = k + 4;
-        AxpySub4(x + from, l0 + from, l1 + from, l2 + from, l3 + from, x[k], x[k + 1], x[k + 2], x[k + 3],
-                 n - from);
-      }
-    }
-    for (; k < j0; ++k) {
-      const double* lk = col(k);
-      for (int c = j0; c < j1; ++c) {
-        double* x = col(c);
-        AxpySub(x + k + 1, lk + k + 1, x[k], n - k - 1);
-      }
-    }
-    // Finish the block column by column.
-    for (int j = j0; j < j1; ++j) {
-      if (Progress && j > j0) {
+  for (int k0 = 0; k0 < n; k0 += kLUBlock) {
+    const int k1 = std::min(n, k0 + kLUBlock);
+    // Finish the panel column by column.
+    for (int j = k0; j < k1; ++j) {
+      if (Progress) {
         StepProgress();
         if (AbortRequested()) return TLUStatus::aborted;
       }
       double* x = col(j);
-      for (int kk = j0; kk < j; ++kk) AxpySub(x + kk + 1, col(kk) + kk + 1, x[kk], n - kk - 1);
+      for (int kk = k0; kk < j; ++kk) AxpySub(x + kk + 1, col(kk) + kk + 1, x[kk], n - kk - 1);
       double big = 0.0;
       int imax = j;
       for (int i = j; i < n; ++i) {
@@ -164,7 +144,7 @@ enum class TLUStatus { ok, singular, aborted };
         }
       }
       if (imax != j) {
-        for (int c = 0; c < n; ++c) std::swap(col(c)[imax], col(c)[j]);
+        for (int c = k0; c < k1; ++c) std::swap(col(c)[imax], col(c)[j]);
         Sign = -Sign;
         scale[static_cast<size_t>(imax)] = scale[static_cast<size_t>(j)];
       }
@@ -180,83 +160,150 @@ enum class TLUStatus { ok, singular, aborted };
         for (int i = j + 1; i < n; ++i) x[i] /= p;
       }
     }
+    // The panel's row exchanges reach the other columns now, column by column
+    // (nothing has read those rows in between, so only the moves are deferred).
+    const auto exchange = [&](int cFrom, int cTo) {
+      for (int c = cFrom; c < cTo; ++c) {
+        double* x = col(c);
+        for (int j = k0; j < k1; ++j) std::swap(x[index[static_cast<size_t>(j)]], x[j]);
+      }
+    };
+    exchange(0, k0);
+    exchange(k1, n);
+    if (k1 == n) break;
+    // Rows k0..k1-1 of the columns on the right: the panel's columns four at a
+    // time, rows k+1..k+3 one by one, then the rows below (up to k1) all four
+    // in order.
+    for (int c = k1; c < n; ++c) {
+      double* x = col(c);
+      int k = k0;
+      for (; k + 4 <= k1; k += 4) {
+        const double* l0 = col(k);
+        const double* l1 = col(k + 1);
+        const double* l2 = col(k + 2);
+        const double* l3 = col(k + 3);
+        x[k + 1] -= l0[k + 1] * x[k];
+        x[k + 2] -= l0[k + 2] * x[k];
+        x[k + 2] -= l1[k + 2] * x[k + 1];
+        x[k + 3] -= l0[k + 3] * x[k];
+        x[k + 3] -= l1[k + 3] * x[k + 1];
+        x[k + 3] -= l2[k + 3] * x[k + 2];
+        const int from = k + 4;
+        AxpySub4(x + from, l0 + from, l1 + from, l2 + from, l3 + from, x[k], x[k + 1], x[k + 2], x[k + 3],
+                 k1 - from);
+      }
+      for (; k < k1; ++k) AxpySub(x + k + 1, col(k) + k + 1, x[k], k1 - k - 1);
+    }
+    // The rows below: C := C - L U over the panel's columns.
+    detail::GemmSubtractExact(n - k1, n - k1, k1 - k0, col(k0) + k1, lda, false, col(k1) + k0, lda, false,
+                              col(k1) + k1, lda, Path);
   }
   return status;
 }
 
-// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for the
-// unit vectors e_{jFirst}..e_{jFirst+count-1} at once (count <= W * NV) and
-// writes the solutions as columns jFirst.. of res (n x n, column-major). x is an
-// n x (W * NV) panel, one row per position, the vectors side by side, so that
-// the sums of the different vectors run in separate vector lanes.
-//
-// Forward substitution: the right-hand side is permuted by the recorded row
-// exchanges, then b[i] -= a[i][k] b[k] for k from the first non-zero position
-// on, in ascending k. The panel starts all its vectors at the earliest such
-// position of the panel: the extra leading terms multiply exact zeros, which
-// leaves every value unchanged as long as the factors are finite (the caller
-// uses panels of one vector otherwise). Back substitution: b[i] := (b[i] -
-// sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
-template <int W, int NV>
-[[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* index, int jFirst,
-                                                      int count, double* x, double* res) {
+// Forward substitution of rows i0..i0+R-1 in G vectors of lanes of the panel
+// (x points at the group's first lane; rows are ld apart), whose terms start at
+// row kmin: the terms k < i0, common to the R rows, share each load of a row of
+// x; then each row in turn takes its terms from the rows just finished above
+// it. Every element still takes its terms in ascending k.
+template <int W, int G, int R>
+[[gnu::always_inline]] inline void ForwardRows(const double* t, int n, int kmin, int i0, double* x, size_t ld) {
   using V = typename VecOf<W>::type;
-  constexpr int P = W * NV;
   const size_t un = static_cast<size_t>(n);
-  std::fill(x, x + un * P, 0.0);
-  for (int r = 0; r < count; ++r) x[static_cast<size_t>(jFirst + r) * P + static_cast<size_t>(r)] = 1.0;
-  for (int i = 0; i < n; ++i) {
-    const int ip = index[i];
-    if (ip != i)
-      for (int r = 0; r < P; ++r)
-        std::swap(x[static_cast<size_t>(ip) * P + r], x[static_cast<size_t>(i) * P + r]);
+  V s[R][G];
+  for (int r = 0; r < R; ++r)
+    for (int v = 0; v < G; ++v) std::memcpy(&s[r][v], x + static_cast<size_t>(i0 + r) * ld + v * W, sizeof(V));
+  const double* t0 = t + static_cast<size_t>(i0) * un;
+  for (int k = kmin; k < i0; ++k) {
+    V xk[G];
+    for (int v = 0; v < G; ++v) std::memcpy(&xk[v], x + static_cast<size_t>(k) * ld + v * W, sizeof(V));
+    for (int r = 0; r < R; ++r) {
+      const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
+      for (int v = 0; v < G; ++v) s[r][v] -= f * xk[v];
+    }
   }
-  int kmin = n;
-  for (int i = 0; i < n && kmin == n; ++i)
-    for (int r = 0; r < count; ++r)
-      if (x[static_cast<size_t>(i) * P + r] != 0.0) {
-        kmin = i;
-        break;
-      }
-  for (int i = kmin + 1; i < n; ++i) {
-    V s[NV];
-    double* xi = x + static_cast<size_t>(i) * P;
-    for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
-    const double* ti = t + static_cast<size_t>(i) * un;
-    for (int k = kmin; k < i; ++k) {
-      const double f = ti[k];
-      const double* xk = x + static_cast<size_t>(k) * P;
-      for (int v = 0; v < NV; ++v) {
+  for (int r = 0; r < R; ++r) {
+    for (int k = i0; k < i0 + r; ++k) {
+      const double f = t0[static_cast<size_t>(r) * un + static_cast<size_t>(k)];
+      for (int v = 0; v < G; ++v) {
         V xv;
-        std::memcpy(&xv, xk + v * W, sizeof(V));
-        s[v] -= f * xv;
+        std::memcpy(&xv, x + static_cast<size_t>(k) * ld + v * W, sizeof(V));
+        s[r][v] -= f * xv;
       }
     }
-    for (int v = 0; v < NV; ++v) std::memcpy(xi + v * W, &s[v], sizeof(V));
+    for (int v = 0; v < G; ++v) std::memcpy(x + static_cast<size_t>(i0 + r) * ld + v * W, &s[r][v], sizeof(V));
   }
+}
+
+// Solves the packed factors (t: row-major copy, t[i*n+k] = a[i][k]) for count
+// unit vectors at once and writes the solutions as columns of res (n x n,
+// column-major). The vectors are taken in the order of the position their 1
+// reaches under the recorded row exchanges: lane r is the unit vector that
+// lands at position q0 + r, and its solution is column cols[r]. x is an n x ld
+// panel (ld: count rounded up to whole groups of W * NV lanes), one row per
+// position, the vectors side by side, so that the sums of the different vectors
+// run in separate vector lanes; a row of the factors, read once from memory,
+// serves every group of lanes in turn.
+//
+// Forward substitution: b[i] -= a[i][k] b[k] for k from the first non-zero
+// position on, in ascending k. Each group of G vectors starts at the first
+// non-zero position of its first lane: the extra leading terms of its other
+// lanes multiply exact zeros, which leaves every value unchanged as long as the
+// factors are finite (the caller uses panels of one vector otherwise). Back
+// substitution: b[i] := (b[i] - sum_{k>i} a[i][k] b[k], ascending k) / a[i][i].
+template <int W, int NV, int G, int R>
+[[gnu::always_inline]] inline void SolveUnitPanelImpl(const double* t, int n, const int* cols, int q0, int count,
+                                                      double* x, double* res) {
+  using V = typename VecOf<W>::type;
+  constexpr int P = W * NV;  // lanes of a back-substitution group
+  constexpr int GW = W * G;  // lanes of a forward-substitution group
+  static_assert(NV % G == 0, "forward groups must tile the back-substitution groups");
+  const size_t un = static_cast<size_t>(n);
+  const int groups = (count + P - 1) / P;
+  const size_t ld = static_cast<size_t>(groups) * P;
+  std::fill(x, x + un * ld, 0.0);
+  for (int r = 0; r < count; ++r) x[static_cast<size_t>(q0 + r) * ld + static_cast<size_t>(r)] = 1.0;
+
+  const int forwardGroups = (count + GW - 1) / GW;
+  for (int i0 = q0 + 1; i0 < n; i0 += R) {
+    const int rows = std::min(R, n - i0);
+    for (int g = 0; g < forwardGroups; ++g) {
+      const int kg = q0 + g * GW;  // the group's first non-zero position
+      double* xg = x + static_cast<size_t>(g) * GW;
+      if (rows == R && kg < i0) {
+        ForwardRows<W, G, R>(t, n, kg, i0, xg, ld);
+      } else {
+        for (int i = std::max(i0, kg + 1); i < i0 + rows; ++i) ForwardRows<W, G, 1>(t, n, kg, i, xg, ld);
+      }
+    }
+  }
+
   for (int i = n - 1; i >= 0; --i) {
-    V s[NV];
-    double* xi = x + static_cast<size_t>(i) * P;
-    for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
     const double* ti = t + static_cast<size_t>(i) * un;
-    for (int k = i + 1; k < n; ++k) {
-      const double f = ti[k];
-      const double* xk = x + static_cast<size_t>(k) * P;
+    const double d = ti[i];
+    for (int g = 0; g < groups; ++g) {
+      V s[NV];
+      double* xi = x + static_cast<size_t>(i) * ld + static_cast<size_t>(g) * P;
+      for (int v = 0; v < NV; ++v) std::memcpy(&s[v], xi + v * W, sizeof(V));
+      for (int k = i + 1; k < n; ++k) {
+        const double f = ti[k];
+        const double* xk = x + static_cast<size_t>(k) * ld + static_cast<size_t>(g) * P;
+        for (int v = 0; v < NV; ++v) {
+          V xv;
+          std::memcpy(&xv, xk + v * W, sizeof(V));
+          s[v] -= f * xv;
+        }
+      }
       for (int v = 0; v < NV; ++v) {
-        V xv;
-        std::memcpy(&xv, xk + v * W, sizeof(V));
-        s[v] -= f * xv;
+        s[v] = s[v] / d;
+        std::memcpy(xi + v * W, &s[v], sizeof(V));
       }
     }
-    const double d = ti[i];
-    for (int v = 0; v < NV; ++v) {
-      s[v] = s[v] / d;
-      std::memcpy(xi + v * W, &s[v], sizeof(V));
-    }
   }
-  for (int r = 0; r < count; ++r) {
-    double* dst = res + static_cast<size_t>(jFirst + r) * un;
-    for (int i = 0; i < n; ++i) dst[i] = x[static_cast<size_t>(i) * P + r];
+  // Row by row, so that the panel is read once in storage order.
+  for (int i = 0; i < n; ++i) {
+    const double* xi = x + static_cast<size_t>(i) * ld;
+    for (int r = 0; r < count; ++r) res[static_cast<size_t>(cols[r]) * un + static_cast<size_t>(i)] = xi[r];
   }
 }
 
@@ -265,26 +312,31 @@ template <int W, int NV>
 // fused multiply-adds), so the choice changes the speed, never the bits.
 constexpr int kPanelGeneric = 16;  // 8 vectors of 2
 constexpr int kPanelAvx2 = 32;     // 8 vectors of 4
+// Doubles of the substitution panel: small matrices solve several groups of
+// lanes per call, so that each row of the factors serves them all; beyond
+// n = 128 (AVX2; 256 generic) a call holds one group (wider panels measured
+// slower there: the panel then crowds the factors out of the level-2 cache).
+constexpr size_t kPanelDoubles = size_t{1} << 13;
 
 TLUStatus CroutGeneric(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                        int& Sign, bool Progress) {
-  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
+  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress, TGemmPath::Generic);
 }
-void SolveGeneric(const double* t, int n, const int* index, int jFirst, int count, double* x, double* res) {
-  SolveUnitPanelImpl<2, 8>(t, n, index, jFirst, count, x, res);
+void SolveGeneric(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
+  SolveUnitPanelImpl<2, 8, 2, 4>(t, n, cols, q0, count, x, res);
 }
-void SolveSingle(const double* t, int n, const int* index, int jFirst, int count, double* x, double* res) {
-  SolveUnitPanelImpl<1, 1>(t, n, index, jFirst, count, x, res);
+void SolveSingle(const double* t, int n, const int* cols, int q0, int count, double* x, double* res) {
+  SolveUnitPanelImpl<1, 1, 1, 1>(t, n, cols, q0, count, x, res);
 }
 
 #ifdef DARI_CPU_X86
 DARI_TARGET_AVX2 TLUStatus CroutAvx2(double* a, int64_t lda, int n, std::vector<double>& scale,
-                                     std::vector<int>& index, int& Sign, bool Progress) {
-  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress);
+                                     std::vector<int>& index, int& Sign, bool Progress, TGemmPath Path) {
+  return CroutEliminateImpl(a, lda, n, scale, index, Sign, Progress, Path);
 }
-DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* index, int jFirst, int count, double* x,
+DARI_TARGET_AVX2 void SolveAvx2(const double* t, int n, const int* cols, int q0, int count, double* x,
                                 double* res) {
-  SolveUnitPanelImpl<4, 8>(t, n, index, jFirst, count, x, res);
+  SolveUnitPanelImpl<4, 8, 2, 4>(t, n, cols, q0, count, x, res);
 }
 #endif
 
@@ -296,7 +348,7 @@ bool UseAvx2(TGemmPath Path) {
 TLUStatus CroutEliminate(double* a, int64_t lda, int n, std::vector<double>& scale, std::vector<int>& index,
                          int& Sign, bool Progress, TGemmPath Path = TGemmPath::Auto) {
 #ifdef DARI_CPU_X86
-  if (UseAvx2(Path)) return CroutAvx2(a, lda, n, scale, index, Sign, Progress);
+  if (UseAvx2(Path)) return CroutAvx2(a, lda, n, scale, index, Sign, Progress, Path);
 #endif
   return CroutGeneric(a, lda, n, scale, index, Sign, Progress);
 }
@@ -327,7 +379,11 @@ double DeterminantStorage(const double* A, int64_t lda, int n, TGemmPath Path) {
 
 bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
   const bool avx2 = UseAvx2(Path);
-  const int kPanel = avx2 ? kPanelAvx2 : kPanelGeneric;
+  // Unit vectors per solve: whole groups of lanes, no more than n needs.
+  const size_t group = avx2 ? kPanelAvx2 : kPanelGeneric;
+  const size_t groups = std::min((static_cast<size_t>(n) + group - 1) / group,
+                                 std::max<size_t>(1, kPanelDoubles / static_cast<size_t>(n) / group));
+  const int kPanel = static_cast<int>(groups * group);
   std::vector<double> scale(static_cast<size_t>(n));
   std::vector<int> index(static_cast<size_t>(n));
   std::vector<double> t(static_cast<size_t>(n) * static_cast<size_t>(n));
@@ -343,29 +399,37 @@ bool InvertStorage(double* a, int64_t lda, int n, TGemmPath Path) {
   if (!ComputeRowScale(res.data(), n, n, scale)) return false;
   int sign = 1;
   if (CroutEliminate(res.data(), n, n, scale, index, sign, true, Path) != TLUStatus::ok) return false;
-  // Row-major copy of the factors for the substitutions, which read rows.
+  // Row-major copy of the factors for the substitutions, which read rows;
+  // copied in strips of 8 columns so that each row of t receives whole lines.
   bool finite = true;
-  for (int c = 0; c < n; ++c) {
-    const double* src = res.data() + static_cast<size_t>(c) * un;
-    for (int r = 0; r < n; ++r) {
-      t[static_cast<size_t>(r) * un + static_cast<size_t>(c)] = src[r];
-      finite = finite && std::isfinite(src[r]);
-    }
+  for (size_t i = 0; i < un * un; ++i) finite &= std::isfinite(res[i]);
+  constexpr int kStrip = 8;
+  for (int c0 = 0; c0 < n; c0 += kStrip) {
+    const int c1 = std::min(n, c0 + kStrip);
+    for (int r = 0; r < n; ++r)
+      for (int c = c0; c < c1; ++c)
+        t[static_cast<size_t>(r) * un + static_cast<size_t>(c)] = res[static_cast<size_t>(c) * un + static_cast<size_t>(r)];
   }
-  for (int j0 = 0; j0 < n;) {
-    const int width = finite ? std::min(kPanel, n - j0) : 1;
+  // The row exchanges carry unit vector e_j to position q where landed[q] = j.
+  std::vector<int> landed(un);
+  for (int i = 0; i < n; ++i) landed[static_cast<size_t>(i)] = i;
+  for (int i = 0; i < n; ++i)
+    std::swap(landed[static_cast<size_t>(index[static_cast<size_t>(i)])], landed[static_cast<size_t>(i)]);
+  for (int q0 = 0; q0 < n;) {
+    const int width = finite ? std::min(kPanel, n - q0) : 1;
     for (int r = 0; r < width; ++r) {
       StepProgress();
       if (AbortRequested()) return false;
     }
-    if (!finite) SolveSingle(t.data(), n, index.data(), j0, width, panel.data(), res.data());
+    const int* cols = landed.data() + q0;
+    if (!finite) SolveSingle(t.data(), n, cols, q0, width, panel.data(), res.data());
 #ifdef DARI_CPU_X86
     else if (avx2)
-      SolveAvx2(t.data(), n, index.data(), j0, width, panel.data(), res.data());
+      SolveAvx2(t.data(), n, cols, q0, width, panel.data(), res.data());
 #endif
     else
-      SolveGeneric(t.data(), n, index.data(), j0, width, panel.data(), res.data());
-    j0 += width;
+      SolveGeneric(t.data(), n, cols, q0, width, panel.data(), res.data());
+    q0 += width;
   }
   for (int c = 0; c < n; ++c)
     std::memcpy(a + c * lda, res.data() + static_cast<size_t>(c) * un, un * sizeof(double));
@@ -387,7 +451,11 @@ bool TMatrix::LUdecomposition(TMatrix* MatL, TMatrix* MatU) const {
 
   bool result = ComputeRowScale(lu.data(), n, n, scale);
   int sign = 1;
-  if (result) result = CroutEliminate(lu.data(), n, n, scale, index, sign, false) == TLUStatus::ok;
+  // The elimination's product-kernel updates allocate packing buffers.
+  if (result)
+    result = detail::RaiseOnAllocFailure(noMemory, [&] {
+      return CroutEliminate(lu.data(), n, n, scale, index, sign, false) == TLUStatus::ok;
+    });
 
   MatL->ResizeAndClear(n, n);
   MatU->Resize(n, n);

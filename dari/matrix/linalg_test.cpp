@@ -50,6 +50,7 @@ std::vector<double> Product(const TMatrix& A, const TMatrix& B) {
 std::vector<detail::TGemmPath> Paths() {
   std::vector<detail::TGemmPath> paths{detail::TGemmPath::Generic};
   if (detail::GemmPathAvailable(detail::TGemmPath::Avx2)) paths.push_back(detail::TGemmPath::Avx2);
+  if (detail::GemmPathAvailable(detail::TGemmPath::Avx512)) paths.push_back(detail::TGemmPath::Avx512);
   return paths;
 }
 
@@ -178,7 +179,7 @@ TEST(Determinant, ProductOfKnownTriangularFactors) {
 }
 
 TEST(Determinant, MatchesElementwiseEliminationBitForBit) {
-  for (int n : {1, 5, 33, 77}) {
+  for (int n : {1, 5, 33, 77, 150}) {
     TMatrix m;
     FillRandom(m, n, n, 100 + static_cast<uint64_t>(n));
     RefLU ref(m);
@@ -264,6 +265,23 @@ TEST(LUdecomposition, FactorsReproducePermutedRows) {
   }
 }
 
+TEST(LUdecomposition, FactorsMatchElementwiseEliminationBitForBit) {
+  // Sizes around the 32-column panels of the elimination, so that columns
+  // receive updates from one, two and several finished panels.
+  for (int n : {2, 31, 32, 33, 64, 65, 150}) {
+    TMatrix a, l, u;
+    FillRandom(a, n, n, 300 + static_cast<uint64_t>(n));
+    RefLU ref(a);
+    ASSERT_TRUE(ref.ok);
+    ASSERT_TRUE(a.LUdecomposition(&l, &u));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double got = i <= j ? u.Elem(j + 1, i + 1) : l.Elem(j + 1, i + 1);
+        ASSERT_EQ(got, ref.a[i][j]) << n << ": " << i << "," << j;
+      }
+  }
+}
+
 TEST(LUdecomposition, ZeroRowLeavesLZeroAndUEqualToA) {
   TMatrix a, l, u;
   SetMatrix(a, {{1, 2}, {0, 0}});
@@ -339,7 +357,9 @@ TEST(Invert, HilbertMatrixAgainstItsIntegerInverse) {
 }
 
 TEST(Invert, MatchesElementwiseSubstitutionBitForBit) {
-  for (int n : {1, 3, 9, 40, 101}) {
+  // Panels of 16 or 32 unit vectors: sizes on and beside their edges, and one
+  // of a few hundred where the row exchanges scatter the vectors widely.
+  for (int n : {1, 2, 3, 9, 16, 17, 31, 32, 33, 40, 101, 257}) {
     TMatrix m;
     FillRandom(m, n, n, 200 + static_cast<uint64_t>(n));
     RefLU ref(m);

@@ -381,12 +381,17 @@ void NaiveProduct(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda,
 }
 
 TEST(GemmKernel, EveryPathMatchesTheTripleLoopBitForBit) {
+  // Both the product and the update C - A B, on every path.
   using detail::TGemmPath;
   struct Shape {
     int64_t m, n, k;
   };
-  // Odd sizes, and sizes that cross the cache blocks (256 terms, 128 rows).
-  const Shape shapes[] = {{37, 29, 53}, {1, 1, 1}, {5, 3, 0}, {131, 13, 300}, {9, 70, 257}};
+  // Odd sizes, register-tile edges (tiles of 8 x 6 and 24 x 8 cells and one
+  // more or less), and sizes that cross the cache blocks (256 or 512 terms,
+  // 96 or 128 rows), where later blocks continue the sums stored in C.
+  const Shape shapes[] = {{37, 29, 53},  {1, 1, 1},    {2, 2, 2},     {5, 3, 0},   {131, 13, 300},
+                          {9, 70, 257},  {24, 8, 3},   {25, 9, 512},  {23, 7, 513}, {8, 6, 1},
+                          {97, 49, 1030}, {301, 203, 520}};
   std::mt19937_64 gen(42);
   std::uniform_real_distribution<double> dist(-1e3, 1e3);
   for (const auto& s : shapes) {
@@ -401,6 +406,17 @@ TEST(GemmKernel, EveryPathMatchesTheTripleLoopBitForBit) {
       for (double& x : B) x = dist(gen);
       std::vector<double> want(static_cast<size_t>(ldc * s.n), -7.0);
       NaiveProduct(s.m, s.n, s.k, A.data(), lda, ta, B.data(), ldb, tb, want.data(), ldc);
+      // The update form: C keeps its values and receives -a b term by term.
+      std::vector<double> C0(want.size());
+      for (double& x : C0) x = dist(gen) * 1e3;
+      std::vector<double> wantSub = C0;
+      for (int64_t c = 0; c < s.n; ++c)
+        for (int64_t r = 0; r < s.m; ++r) {
+          double v = C0[static_cast<size_t>(r + c * ldc)];
+          for (int64_t i = 0; i < s.k; ++i)
+            v -= (ta ? A[i + r * lda] : A[r + i * lda]) * (tb ? B[c + i * ldb] : B[i + c * ldb]);
+          wantSub[static_cast<size_t>(r + c * ldc)] = v;
+        }
       for (TGemmPath path : {TGemmPath::Generic, TGemmPath::Avx2, TGemmPath::Avx512, TGemmPath::Auto}) {
         if (!detail::GemmPathAvailable(path)) continue;
         std::vector<double> got(want.size(), -7.0);
@@ -408,6 +424,12 @@ TEST(GemmKernel, EveryPathMatchesTheTripleLoopBitForBit) {
         for (size_t i = 0; i < got.size(); ++i)
           ASSERT_TRUE(SameBits(got[i], want[i])) << detail::GemmPathName(path) << " " << s.m << "x" << s.n
                                                  << "x" << s.k << " trans " << trans << " at " << i;
+        got = C0;
+        detail::GemmSubtractExact(s.m, s.n, s.k, A.data(), lda, ta, B.data(), ldb, tb, got.data(), ldc, path);
+        for (size_t i = 0; i < got.size(); ++i)
+          ASSERT_TRUE(SameBits(got[i], wantSub[i])) << "subtract " << detail::GemmPathName(path) << " " << s.m
+                                                    << "x" << s.n << "x" << s.k << " trans " << trans << " at "
+                                                    << i;
       }
     }
   }

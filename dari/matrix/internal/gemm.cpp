@@ -18,21 +18,41 @@ namespace {
 
 // One MR x NR tile of C (MR = W * MV rows, NR columns) accumulates kc terms:
 // Ap holds the tile's rows of opA packed MR per term, Bp its columns of opB
-// packed NR per term.
-template <int W, int MV, int NR>
+// packed NR per term. The first block of terms starts the sums at +0.0 without
+// reading C; later blocks continue the partial sums stored in C. Cnext (or
+// null) is the tile computed next, whose cells are prefetched so that its
+// start does not wait for them.
+template <int W, int MV, int NR, bool Sub>
 [[gnu::always_inline]] inline void MicroKernel(int64_t kc, const double* __restrict Ap,
-                                               const double* __restrict Bp, double* C, int64_t ldc) {
+                                               const double* __restrict Bp, double* C, int64_t ldc,
+                                               bool First, const double* Cnext) {
   using V = typename VecOf<W>::type;
   constexpr int MR = W * MV;
   V acc[NR][MV];
-  for (int j = 0; j < NR; ++j)
-    for (int v = 0; v < MV; ++v) std::memcpy(&acc[j][v], C + j * ldc + v * W, sizeof(V));
+  if (First) {
+    for (int j = 0; j < NR; ++j)
+      for (int v = 0; v < MV; ++v) acc[j][v] = V{};  // +0.0 in every lane
+  } else {
+    for (int j = 0; j < NR; ++j)
+      for (int v = 0; v < MV; ++v) std::memcpy(&acc[j][v], C + j * ldc + v * W, sizeof(V));
+  }
+  if (Cnext != nullptr) {
+    for (int j = 0; j < NR; ++j) {
+      __builtin_prefetch(Cnext + j * ldc, 1);
+      __builtin_prefetch(Cnext + j * ldc + MR - 1, 1);
+    }
+  }
   for (int64_t p = 0; p < kc; ++p) {
     V a[MV];
     for (int v = 0; v < MV; ++v) std::memcpy(&a[v], Ap + p * MR + v * W, sizeof(V));
     for (int j = 0; j < NR; ++j) {
       const double b = Bp[p * NR + j];
-      for (int v = 0; v < MV; ++v) acc[j][v] += a[v] * b;
+      for (int v = 0; v < MV; ++v) {
+        if constexpr (Sub)
+          acc[j][v] -= a[v] * b;
+        else
+          acc[j][v] += a[v] * b;
+      }
     }
   }
   for (int j = 0; j < NR; ++j)
@@ -79,14 +99,19 @@ TBuffer AllocBuffer(int64_t count) {
       ::operator new[](static_cast<size_t>(count) * sizeof(double), std::align_val_t(64))));
 }
 
-template <int W, int MV, int NR, int64_t MC, int64_t KC, int64_t NC>
+// C := opA opB (Sub false) or C := C - opA opB (Sub true), each cell summed over
+// ascending terms.
+template <int W, int MV, int NR, int64_t MC, int64_t KC, int64_t NC, bool Sub>
 [[gnu::always_inline]] inline void GemmDriver(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda,
                                               bool TransA, const double* B, int64_t ldb, bool TransB,
                                               double* C, int64_t ldc) {
   constexpr int MR = W * MV;
   static_assert(MC % MR == 0, "MC must be a multiple of MR");
-  for (int64_t c = 0; c < n; ++c) std::fill(C + c * ldc, C + c * ldc + m, 0.0);
-  if (k == 0 || m == 0 || n == 0) return;
+  if (k == 0 || m == 0 || n == 0) {
+    if (!Sub)
+      for (int64_t c = 0; c < n; ++c) std::fill(C + c * ldc, C + c * ldc + m, 0.0);
+    return;
+  }
 
   const int64_t nPanel = std::min<int64_t>(NC, (n + NR - 1) / NR * NR);
   const int64_t mBlock = std::min<int64_t>(MC, (m + MR - 1) / MR * MR);
@@ -99,6 +124,9 @@ template <int W, int MV, int NR, int64_t MC, int64_t KC, int64_t NC>
     const int64_t nc = std::min<int64_t>(NC, n - jc);
     for (int64_t pc = 0; pc < k; pc += KC) {
       const int64_t kc = std::min<int64_t>(KC, k - pc);
+      // The first block of terms of a product writes every cell of C, so C
+      // needs no zeroing.
+      const bool first = !Sub && pc == 0;
       PackPanel<NR>(B, ldb, TransB, jc, nc, pc, kc, bufB.get());
       for (int64_t ic = 0; ic < m; ic += MC) {
         const int64_t mc = std::min<int64_t>(MC, m - ic);
@@ -111,14 +139,17 @@ template <int W, int MV, int NR, int64_t MC, int64_t KC, int64_t NC>
             const double* Ap = bufA.get() + ir * kc;
             double* Ct = C + (ic + ir) + (jc + jr) * ldc;
             if (rows == MR && cols == NR) {
-              MicroKernel<W, MV, NR>(kc, Ap, Bp, Ct, ldc);
+              // The next tile down the same columns, when it is a full one.
+              const double* next = (!first && ir + 2 * MR <= mc) ? Ct + MR : nullptr;
+              MicroKernel<W, MV, NR, Sub>(kc, Ap, Bp, Ct, ldc, first, next);
             } else {
               // Edge tile: work on a full-size copy; the padded cells are never
               // stored back.
-              for (int64_t j = 0; j < NR; ++j)
-                for (int64_t r = 0; r < MR; ++r)
-                  tile[j * MR + r] = (j < cols && r < rows) ? Ct[r + j * ldc] : 0.0;
-              MicroKernel<W, MV, NR>(kc, Ap, Bp, tile, MR);
+              if (!first)
+                for (int64_t j = 0; j < NR; ++j)
+                  for (int64_t r = 0; r < MR; ++r)
+                    tile[j * MR + r] = (j < cols && r < rows) ? Ct[r + j * ldc] : 0.0;
+              MicroKernel<W, MV, NR, Sub>(kc, Ap, Bp, tile, MR, first, nullptr);
               for (int64_t j = 0; j < cols; ++j)
                 for (int64_t r = 0; r < rows; ++r) Ct[r + j * ldc] = tile[j * MR + r];
             }
@@ -132,30 +163,41 @@ template <int W, int MV, int NR, int64_t MC, int64_t KC, int64_t NC>
 using TGemmFn = void (*)(int64_t, int64_t, int64_t, const double*, int64_t, bool, const double*, int64_t,
                          bool, double*, int64_t);
 
+// Tile shapes and blocks per path. The tile uses as many accumulators as the
+// registers allow beside the MV loaded rows of A, one broadcast term of B and a
+// product (16 registers: 12 accumulators; 32: 24). A strip of B (KC x NR)
+// stays in the level-1 cache while the strips of the A block (MC x KC, level
+// 2) stream past it. Without fused multiply-add the tile issues a separate
+// multiplication and addition per term; on the processors we measured, the
+// 8 x 6 AVX2 tile comes closest to the rate of independent mul and add chains.
+template <bool Sub>
 void GemmGeneric(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA, const double* B,
                  int64_t ldb, bool TransB, double* C, int64_t ldc) {
-  GemmDriver<2, 2, 6, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
+  GemmDriver<2, 2, 6, 128, 256, 3072, Sub>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
 #ifdef DARI_CPU_X86
+template <bool Sub>
 DARI_TARGET_AVX2 void GemmAvx2(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
                                const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc) {
-  GemmDriver<4, 2, 6, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
+  GemmDriver<4, 2, 6, 128, 512, 3072, Sub>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
+template <bool Sub>
 DARI_TARGET_AVX512 void GemmAvx512(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
                                    const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc) {
-  GemmDriver<8, 2, 12, 128, 256, 3072>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
+  GemmDriver<8, 3, 8, 96, 256, 3072, Sub>(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 #endif
 
+template <bool Sub>
 TGemmFn FunctionOf(TGemmPath Path) {
   switch (Path) {
 #ifdef DARI_CPU_X86
-    case TGemmPath::Avx512: return GemmAvx512;
-    case TGemmPath::Avx2: return GemmAvx2;
+    case TGemmPath::Avx512: return GemmAvx512<Sub>;
+    case TGemmPath::Avx2: return GemmAvx2<Sub>;
 #endif
-    default: return GemmGeneric;
+    default: return GemmGeneric<Sub>;
   }
 }
 
@@ -164,8 +206,14 @@ TGemmFn FunctionOf(TGemmPath Path) {
 void GemmExact(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA, const double* B,
                int64_t ldb, bool TransB, double* C, int64_t ldc, TGemmPath Path) {
   if (m <= 0 || n <= 0) return;
-  FunctionOf(CpuPathFor(Path, TCpuPath::Avx512))(m, n, std::max<int64_t>(k, 0), A, lda, TransA, B, ldb,
-                                                 TransB, C, ldc);
+  FunctionOf<false>(CpuPathFor(Path, TCpuPath::Avx512))(m, n, std::max<int64_t>(k, 0), A, lda, TransA, B, ldb,
+                                                        TransB, C, ldc);
+}
+
+void GemmSubtractExact(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
+                       const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc, TGemmPath Path) {
+  if (m <= 0 || n <= 0 || k <= 0) return;
+  FunctionOf<true>(CpuPathFor(Path, TCpuPath::Avx512))(m, n, k, A, lda, TransA, B, ldb, TransB, C, ldc);
 }
 
 }  // namespace dari::detail

@@ -31,4 +31,13 @@ inline const char* GemmPathName(TGemmPath Path) { return CpuPathName(Path); }
 void GemmExact(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA, const double* B,
                int64_t ldb, bool TransB, double* C, int64_t ldc, TGemmPath Path = TGemmPath::Auto);
 
+// C := C - opA * opB with the operands of GemmExact, each cell receiving its
+// subtractions one at a time in ascending i:
+//   s = C(r, c); for i = 0..k-1: s -= opA(r, i) * opB(i, c); C(r, c) = s
+// (the update of an elimination). k <= 0 leaves C as it is. C must not overlap
+// A or B.
+void GemmSubtractExact(int64_t m, int64_t n, int64_t k, const double* A, int64_t lda, bool TransA,
+                       const double* B, int64_t ldb, bool TransB, double* C, int64_t ldc,
+                       TGemmPath Path = TGemmPath::Auto);
+
 }  // namespace dari::detail

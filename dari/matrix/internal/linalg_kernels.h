@@ -15,7 +15,9 @@ namespace dari::detail {
 // and per unit vector. False for a zero row, a NaN or infinite element, a pivot
 // below 1e-100 or an abort; A is then unchanged (the elimination runs on a
 // copy). Throws std::bad_alloc.
-// Avx512 runs the AVX2 code; a path the processor lacks falls back to Auto.
+// Avx512 runs the AVX2 code except for the elimination's product-kernel
+// updates, which take the AVX-512 kernel; a path the processor lacks falls
+// back to Auto.
 bool InvertStorage(double* A, int64_t lda, int n, TGemmPath Path = TGemmPath::Auto);
 
 // Determinant of the n x n column-major block A by the same elimination on a
