@@ -137,7 +137,7 @@ void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t
 
 }  // namespace
 
-bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
+bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath) {
   const size_t un = static_cast<size_t>(n > 0 ? n : 0);
   std::vector<double> b(un), z(un, 0.0), line(un, 0.0);  // may throw bad_alloc
 
