@@ -32,13 +32,14 @@
 namespace dari::detail {
 namespace {
 
-// The rotation loops run on the widest vectors the processor offers. Without
-// fused multiply-add (-ffp-contract=off) every lane computes what the scalar
-// code computes, so the clones give the same bits.
-#define DARI_JACOBI_CLONES DARI_CPU_CLONES
+// The kernels are inlined into one entry point per code path (generic, AVX2,
+// AVX-512) and vectorised there for its instruction set. Without fused
+// multiply-add (-ffp-contract=off) every lane computes what the scalar code
+// computes, so all paths give the same bits.
+#define DARI_JACOBI_INLINE [[gnu::always_inline]] inline
 
 // x' = x - s (y + x tau), y' = y + s (x - y tau) for the contiguous pairs x[j], y[j].
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairs(double* __restrict x, double* __restrict y, int64_t count, double s,
                  double tau) {
   for (int64_t j = 0; j < count; ++j) {
@@ -51,7 +52,7 @@ void RotatePairs(double* __restrict x, double* __restrict y, int64_t count, doub
 
 // Four rotations in a row of x against y0, y1, y2, y3: per element exactly
 // the four RotatePairs calls in that order, with x kept in a register.
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairs4(double* __restrict x, double* __restrict y0, double* __restrict y1,
                   double* __restrict y2, double* __restrict y3, const double* s,
                   const double* tau, int64_t count) {
@@ -79,7 +80,7 @@ void RotatePairs4(double* __restrict x, double* __restrict y0, double* __restric
 }
 
 // The same with y strided: y[j * stride].
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairsStrided(double* __restrict x, double* __restrict y, int64_t stride,
                         int64_t count, double s, double tau) {
   for (int64_t j = 0; j < count; ++j) {
@@ -105,6 +106,7 @@ struct TPendingRotations {
 // Q[0] take all rotations in one fused pass; rows Q[0] <= j < Q[r] take
 // rotation r afterwards, in order. Each element thus sees the rotations in
 // their original order.
+DARI_JACOBI_INLINE
 void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t lda, double* V,
                   size_t un) {
   const int k = pend.Count;
@@ -135,9 +137,7 @@ void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t
     RotatePairs(lp + qa, col[r] + qa, pend.Q[r] - qa, pend.S[r], pend.Tau[r]);
 }
 
-}  // namespace
-
-bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath) {
+DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, double* V) {
   const size_t un = static_cast<size_t>(n > 0 ? n : 0);
   std::vector<double> b(un), z(un, 0.0), line(un, 0.0);  // may throw bad_alloc
 
@@ -271,6 +271,43 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath) 
   for (size_t k = 0; k < un * un; ++k)
     if (!std::isfinite(V[k])) result = false;
   return result;
+}
+
+// The code paths: the same operations on every element, vectorised for the
+// plain instruction set, for AVX2 and for AVX-512.
+bool JacobiGeneric(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX2 bool JacobiAvx2(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+
+DARI_TARGET_AVX512 bool JacobiAvx512(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+#endif
+
+}  // namespace
+
+bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
+#ifdef DARI_CPU_X86
+  // Auto takes the widest path the processor has: unlike other kernels, the
+  // rotations ran faster with 512-bit vectors also on a processor that splits
+  // them into two halves (n = 400: about 0.75 of the AVX2 time).
+  if (Path == TCpuPath::Auto && CpuPathAvailable(TCpuPath::Avx512)) Path = TCpuPath::Avx512;
+  switch (CpuPathFor(Path, TCpuPath::Avx512)) {
+    case TCpuPath::Avx512:
+      return JacobiAvx512(A, lda, n, D, V);
+    case TCpuPath::Avx2:
+      return JacobiAvx2(A, lda, n, D, V);
+    default:
+      break;
+  }
+#endif
+  (void)Path;
+  return JacobiGeneric(A, lda, n, D, V);
 }
 
 }  // namespace dari::detail

@@ -24,6 +24,9 @@ namespace dari::detail {
 // come near the top of the double range is worked on scaled down by a power of
 // two (exact) and the results are scaled back. Throws std::bad_alloc when its scratch
 // storage (three arrays of n doubles) cannot be had, before anything is changed.
+//
+// Path selects the code; all paths give the same bits. Auto takes the widest
+// path the processor has; a path it lacks falls back to Auto.
 bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V,
                  TCpuPath Path = TCpuPath::Auto);
 
