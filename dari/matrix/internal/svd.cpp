@@ -30,76 +30,12 @@ inline bool StepAndCheckAbort() {
   return AbortMathProc.load(std::memory_order_relaxed);
 }
 
-// Integer vector of W lanes, the index type of __builtin_shuffle.
-template <int W>
-struct MaskOf {
-  typedef long long type __attribute__((vector_size(W * sizeof(long long))));
-};
-
-// One stage of a W x W transpose: lanes of a and b exchanged by two shuffles.
-template <int W>
-[[gnu::always_inline]] inline void ShuffleStage(typename VecOf<W>::type& a, typename VecOf<W>::type& b,
-                                                typename MaskOf<W>::type lo, typename MaskOf<W>::type hi) {
-  const typename VecOf<W>::type t = __builtin_shuffle(a, b, lo);
-  b = __builtin_shuffle(a, b, hi);
-  a = t;
-}
-
-// Transposes the W x W tile held in r[0..W-1] (lane l of r[i] becomes lane i
-// of r[l]): stage k swaps bit k of the vector index with bit k of the lane
-// index. It only moves values.
-template <int W>
-[[gnu::always_inline]] inline void TransposeTile(typename VecOf<W>::type* r) {
-  using M = typename MaskOf<W>::type;
-  if constexpr (W == 2) {
-    ShuffleStage<2>(r[0], r[1], M{0, 2}, M{1, 3});
-  } else if constexpr (W == 4) {
-    const M lo1{0, 4, 2, 6}, hi1{1, 5, 3, 7}, lo2{0, 1, 4, 5}, hi2{2, 3, 6, 7};
-    ShuffleStage<4>(r[0], r[1], lo1, hi1);
-    ShuffleStage<4>(r[2], r[3], lo1, hi1);
-    ShuffleStage<4>(r[0], r[2], lo2, hi2);
-    ShuffleStage<4>(r[1], r[3], lo2, hi2);
-  } else {
-    static_assert(W == 8, "tiles of 2, 4 or 8 lanes");
-    const M lo1{0, 8, 2, 10, 4, 12, 6, 14}, hi1{1, 9, 3, 11, 5, 13, 7, 15};
-    const M lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
-    const M lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
-    for (int i = 0; i < 8; i += 2) ShuffleStage<8>(r[i], r[i + 1], lo1, hi1);
-    for (int i : {0, 1, 4, 5}) ShuffleStage<8>(r[i], r[i + 2], lo2, hi2);
-    for (int i = 0; i < 4; ++i) ShuffleStage<8>(r[i], r[i + 4], lo4, hi4);
-  }
-}
-
 // out[t] = sum_{k=0}^{len-1} x[k] * cols[t][k], for t = 0..count-1, each sum in
-// ascending k starting from 0. The order of a sum is fixed, so lanes run across
-// sums: W columns at a time, W x W tiles loaded down the columns and
-// transposed, so that step k adds x[k] times one vector of W column elements
-// to W sums at once; the k beyond the last full tile continue each sum in
-// order. Columns left over take four (then one) sums side by side. Every sum
-// is exactly that of its own loop.
-template <int W>
+// ascending k starting from 0. Four sums run side by side for throughput; each
+// keeps its own order, so the result is that of four separate loops.
 [[gnu::always_inline]] inline void MultiDot(const double* x, int len, const double* const* cols, int count,
                                             double* out) {
-  using V = typename VecOf<W>::type;
   int t = 0;
-  const int kFull = len - len % W;
-  for (; t + W <= count; t += W) {
-    V sum = {};
-    for (int k0 = 0; k0 < kFull; k0 += W) {
-      V r[W];
-      for (int i = 0; i < W; ++i) std::memcpy(&r[i], cols[t + i] + k0, sizeof(V));
-      TransposeTile<W>(r);
-      for (int k = 0; k < W; ++k) sum += x[k0 + k] * r[k];
-    }
-    double lane[W];
-    std::memcpy(lane, &sum, sizeof(V));
-    for (int i = 0; i < W; ++i) {
-      const double* c = cols[t + i];
-      double s = lane[i];
-      for (int k = kFull; k < len; ++k) s += x[k] * c[k];
-      out[t + i] = s;
-    }
-  }
   for (; t + 4 <= count; t += 4) {
     const double* c0 = cols[t];
     const double* c1 = cols[t + 1];
@@ -235,7 +171,6 @@ struct TSvdWork {
 // Step 1: Householder reduction to bidiagonal form (W the diagonal, e the
 // superdiagonal); sets anorm. False on an abort request or a bound that is not
 // finite.
-template <int Lanes>
 [[gnu::always_inline]] inline bool Bidiagonalise(TSvdWork& w) {
   const int m = w.m, n = w.n;
   double* const W = w.W;
@@ -266,7 +201,7 @@ template <int Lanes>
         ci[i] = f - g;
         const int cnt = n - l;
         for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + i;
-        MultiDot<Lanes>(ci + i, m - i, colptrs, cnt, sums);
+        MultiDot(ci + i, m - i, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
           f = sums[j] / h;
           double* cj = w.acol(l + j);
@@ -318,7 +253,6 @@ template <int Lanes>
 
 // Step 2: accumulation of the right-hand transformations into V. False on an
 // abort request.
-template <int Lanes>
 [[gnu::always_inline]] inline bool AccumulateRight(TSvdWork& w) {
   const int n = w.n;
   double* const e = w.e.data();
@@ -339,7 +273,7 @@ template <int Lanes>
         for (int k = l; k < n; ++k) rowbuf[k] = w.a(i, k);
         const int cnt = n - l;
         for (int j = 0; j < cnt; ++j) colptrs[j] = w.vcol(l + j) + l;
-        MultiDot<Lanes>(rowbuf + l, n - l, colptrs, cnt, sums);
+        MultiDot(rowbuf + l, n - l, colptrs, cnt, sums);
         for (int j = 0; j < cnt; ++j) {
           const double sv = sums[j];
           double* vj = w.vcol(l + j);
@@ -361,7 +295,6 @@ template <int Lanes>
 // Step 3: accumulation of the left-hand transformations into A (U). Rows
 // beyond m do not exist (m < n); their steps only count progress. False on an
 // abort request.
-template <int Lanes>
 [[gnu::always_inline]] inline bool AccumulateLeft(TSvdWork& w) {
   const int m = w.m, n = w.n;
   double* const W = w.W;
@@ -379,7 +312,7 @@ template <int Lanes>
       g = 1.0 / g;
       const int cnt = n - l;
       for (int j = 0; j < cnt; ++j) colptrs[j] = w.acol(l + j) + l;
-      MultiDot<Lanes>(ci + l, m - l, colptrs, cnt, sums);
+      MultiDot(ci + l, m - l, colptrs, cnt, sums);
       const double aii = ci[i];
       for (int j = 0; j < cnt; ++j) {
         const double f = (sums[j] / aii) * g;
@@ -509,8 +442,7 @@ template <int Lanes>
   if (!AllFinite(A, lda, m, n)) return false;
   TSvdWork w(A, lda, m, n, V, ldv, W);
   bool converged = true;
-  return Bidiagonalise<Lanes>(w) && AccumulateRight<Lanes>(w) && AccumulateLeft<Lanes>(w) &&
-         Diagonalise<Lanes>(w, converged) &&
+  return Bidiagonalise(w) && AccumulateRight(w) && AccumulateLeft(w) && Diagonalise<Lanes>(w, converged) &&
          converged;
 }
 
