@@ -91,6 +91,40 @@ void RotatePairsStrided(double* __restrict x, double* __restrict y, int64_t stri
   }
 }
 
+// What a visit of the pair (p, q) does: drop the element (negligible against
+// both diagonal entries after the fourth pass), rotate it away, or leave it
+// (below the threshold of the first three passes).
+struct TAngle {
+  enum TKind { Keep, Drop, Rotate } Kind = Keep;
+  double S = 0.0, Tau = 0.0, H = 0.0;  // sine, tau = s / (1 + c), the eigenvalue shift t apq
+};
+
+// The rotation rule for the element apq of the pair (p, q), diagonal entries
+// dp and dq, in pass Pass with threshold Tresh.
+DARI_JACOBI_INLINE TAngle Angle(double apq, double dp, double dq, int Pass, double Tresh) {
+  TAngle a;
+  const double g = 200.0 * std::fabs(apq);
+  if (Pass > 4 && std::fabs(dp) + g == std::fabs(dp) && std::fabs(dq) + g == std::fabs(dq)) {
+    a.Kind = TAngle::Drop;
+  } else if (std::fabs(apq) > Tresh) {
+    const double h = dq - dp;
+    double t;
+    if (std::fabs(h) + g == std::fabs(h)) {
+      t = apq / h;
+    } else {
+      const double theta = h / apq / 2.0;
+      t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+      if (theta < 0.0) t = -t;
+    }
+    const double c = 1.0 / std::sqrt(t * t + 1.0);
+    a.Kind = TAngle::Rotate;
+    a.S = t * c;
+    a.Tau = a.S / (1.0 + c);
+    a.H = t * apq;
+  }
+  return a;
+}
+
 // Rotations of one p step whose contiguous parts are still to be applied.
 struct TPendingRotations {
   static constexpr int kMax = 4;
@@ -199,28 +233,21 @@ DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, dou
         for (int j = p + 1; j < n; ++j) lp[j] = at(p, j);
         TPendingRotations pend;
 
+        // The angle of the next pair, worked out ahead (see below).
+        TAngle ahead;
+        bool haveAhead = false;
+
         for (int q = p + 1; q < n; ++q) {
           if (AbortMathProc.load(std::memory_order_relaxed)) break;
           StepProgress();
-          const double apq = lp[q];
-          const double g = 200.0 * std::fabs(apq);
-          if (s > 4 && std::fabs(D[p]) + g == std::fabs(D[p]) &&
-              std::fabs(D[q]) + g == std::fabs(D[q])) {
+          const TAngle a = haveAhead ? ahead : Angle(lp[q], D[p], D[q], s, tresh);
+          haveAhead = false;
+          if (a.Kind == TAngle::Drop) {
             lp[q] = 0.0;
-          } else if (std::fabs(apq) > tresh) {
-            double h = D[q] - D[p];
-            double t;
-            if (std::fabs(h) + g == std::fabs(h)) {
-              t = apq / h;
-            } else {
-              const double theta = h / apq / 2.0;
-              t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-              if (theta < 0.0) t = -t;
-            }
-            const double c = 1.0 / std::sqrt(t * t + 1.0);
-            const double sn = t * c;
-            const double tau = sn / (1.0 + c);
-            h = t * apq;
+          } else if (a.Kind == TAngle::Rotate) {
+            const double sn = a.S;
+            const double tau = a.Tau;
+            const double h = a.H;
             z[static_cast<size_t>(p)] -= h;
             z[static_cast<size_t>(q)] += h;
             D[p] -= h;
@@ -231,9 +258,20 @@ DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, dou
             // elements feed the angles of the next rotations, so they are
             // rotated now; the parts with j < q (line p against column q of
             // the upper triangle) and the eigenvectors wait in a batch.
-            if (q + 1 < n)
-              RotatePairsStrided(lp + q + 1, A + static_cast<int64_t>(q + 1) * lda + q, lda,
-                                 n - q - 1, sn, tau);
+            // Element q + 1 goes first and the next angle is worked out from
+            // it at once: its divisions and square roots then overlap the
+            // rest of the row instead of waiting for it. Nothing else changes
+            // lp[q + 1], D[p] or D[q + 1] before pair q + 1 is visited, so the
+            // angle is the one that visit would compute.
+            if (q + 1 < n) {
+              RotatePairsStrided(lp + q + 1, A + static_cast<int64_t>(q + 1) * lda + q, lda, 1, sn,
+                                 tau);
+              ahead = Angle(lp[q + 1], D[p], D[q + 1], s, tresh);
+              haveAhead = true;
+              if (q + 2 < n)
+                RotatePairsStrided(lp + q + 2, A + static_cast<int64_t>(q + 2) * lda + q, lda,
+                                   n - q - 2, sn, tau);
+            }
             pend.Q[pend.Count] = q;
             pend.S[pend.Count] = sn;
             pend.Tau[pend.Count] = tau;
