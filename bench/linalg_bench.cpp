@@ -211,9 +211,18 @@ void BM_Determinant_Lapack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Determinant_Lapack)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+#endif
 
+// Singular value decomposition of m x n matrices, n = 0.4 m (arguments m, n):
+// how the cost grows with the size against the peer.
+void SvdShapes(benchmark::internal::Benchmark* b) {
+  for (int m : {250, 500, 1000}) b->Args({m, m * 2 / 5});
+  b->Unit(benchmark::kMillisecond);
+}
+
+#ifdef DARI_BENCH_HAVE_LAPACK
 void BM_Svd_Lapack(benchmark::State& state) {
-  const int m = 500, n = 200;
+  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
   TMatrix src;
   RandomMatrix(src, n, m);
   const std::vector<double> a0 = Packed(src);
@@ -232,11 +241,11 @@ void BM_Svd_Lapack(benchmark::State& state) {
     benchmark::DoNotOptimize(s.data());
   }
 }
-BENCHMARK(BM_Svd_Lapack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Svd_Lapack)->Apply(SvdShapes);
 #endif
 
 void BM_Svd_Dari(benchmark::State& state) {
-  const int m = 500, n = 200;
+  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
   TMatrix src, a, v;
   dari::TVector w;
   RandomMatrix(src, n, m);
@@ -249,10 +258,10 @@ void BM_Svd_Dari(benchmark::State& state) {
     benchmark::DoNotOptimize(dari::detail::SingValDecompCore(&a, &v, &w));
   }
 }
-BENCHMARK(BM_Svd_Dari)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Svd_Dari)->Apply(SvdShapes);
 
 void BM_Svd_DariGeneric(benchmark::State& state) {
-  const int m = 500, n = 200;
+  const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
   TMatrix src;
   RandomMatrix(src, n, m);
   const std::vector<double> a0 = Packed(src);
@@ -265,7 +274,7 @@ void BM_Svd_DariGeneric(benchmark::State& state) {
                                                                 dari::detail::TGemmPath::Generic));
   }
 }
-BENCHMARK(BM_Svd_DariGeneric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Svd_DariGeneric)->Apply(SvdShapes);
 
 // MeanVar over a 4000 x 4000 matrix (128 MB) and a plain read of the same
 // storage with eight independent sums: the memory speed that MeanVar can reach.

@@ -53,7 +53,12 @@ void BM_CalcEigVec_Dari(benchmark::State& state) {
     benchmark::DoNotOptimize(dari::GetEigenResult(1, 0));
   }
 }
-BENCHMARK(BM_CalcEigVec_Dari)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+// The sizes of the sweep: how the cost grows with n against the peers.
+void EigenSweep(benchmark::internal::Benchmark* b) {
+  for (int n : {100, 200, 300, 400, 500, 700, 1000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_CalcEigVec_Dari)->Apply(EigenSweep);
 
 // The textbook formulation with the same rotation rule as CalcEigVec:
 // eigenvectors row-major (V[j][k]), the three rotation loops over the upper
@@ -127,7 +132,8 @@ void BM_CalcEigVec_TextbookJacobi(benchmark::State& state) {
     benchmark::DoNotOptimize(d.data());
   }
 }
-BENCHMARK(BM_CalcEigVec_TextbookJacobi)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+// Up to 400 only: the element-by-element loops take seconds beyond.
+BENCHMARK(BM_CalcEigVec_TextbookJacobi)->Arg(100)->Arg(200)->Arg(300)->Arg(400)->Unit(benchmark::kMillisecond);
 
 #ifdef DARI_BENCH_HAVE_LAPACK
 void BM_CalcEigVec_LapackDsyevd(benchmark::State& state) {
@@ -153,7 +159,7 @@ void BM_CalcEigVec_LapackDsyevd(benchmark::State& state) {
     benchmark::DoNotOptimize(w.data());
   }
 }
-BENCHMARK(BM_CalcEigVec_LapackDsyevd)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcEigVec_LapackDsyevd)->Apply(EigenSweep);
 #endif
 
 // Covariance of a 100000 x 50 data matrix.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include "dari/base/progress.h"
 #include "dari/base/progress_test_support.h"
+#include "dari/math2/internal/jacobi.h"
 #include "dari/math2/math2_error.h"
 #include "dari/matrix/matrix_test_support.h"
+#include "dari/platform/internal/cpu_path.h"
 #include "dari/platform/uniform_random.h"
 
 namespace dari {
@@ -165,6 +168,153 @@ TEST(CalcEigVec, MatchesKnownSpectrumOfLargerMatrices) {
     for (int k = 0; k < n; ++k) EXPECT_NEAR(got[k], lambda[k], 1e-13 * scale);
     EXPECT_LT(MaxResidual(rows), 1e-12 * scale);
     EXPECT_LT(MaxOrthonormalityError(n), 1e-13);
+  }
+}
+
+// The cyclic Jacobi method written out element by element over the column-major
+// upper triangle (element r, c at a[c * lda + r]), eigenvector k contiguous at
+// v[k * n]: the reference the rotation kernels must match bit for bit. Progress
+// steps are counted as the library counts them (one per pass, one per visited
+// pair); when AbortAtStep > 0 the abort request is raised at that step, as a
+// feedback handler would. Returns what JacobiEigen returns for finite input
+// whose elements need no scaling.
+bool TextbookJacobi(std::vector<double>& a, int64_t lda, int n, std::vector<double>& d,
+                    std::vector<double>& v, long AbortAtStep, long& Steps) {
+  auto A = [&](int r, int c) -> double& { return a[static_cast<size_t>(c * lda + r)]; };
+  auto V = [&](int j, int k) -> double& { return v[static_cast<size_t>(k) * n + j]; };
+  auto rot = [](double& x, double& y, double s, double tau) {
+    const double g = x, h = y;
+    x = g - s * (h + g * tau);
+    y = h + s * (g - h * tau);
+  };
+  bool abort = false;
+  Steps = 0;
+  auto step = [&] {
+    if (++Steps == AbortAtStep) abort = true;
+  };
+  std::vector<double> b(n), z(n, 0.0);
+  d.assign(n, 0.0);
+  v.assign(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    V(i, i) = 1.0;
+    b[i] = d[i] = A(i, i);
+  }
+  bool result = true, converged = false;
+  int sweep = 1;
+  while (!converged && !abort) {
+    step();
+    double sm = 0.0;
+    for (int p = 0; p < n - 1; ++p)
+      for (int q = p + 1; q < n; ++q) sm += std::fabs(A(p, q));
+    if (sm == 0.0) {
+      converged = true;
+    } else {
+      const double tresh = sweep < 4 ? 0.2 * sm / (static_cast<double>(n) * n) : 0.0;
+      for (int p = 0; p < n - 1 && !abort; ++p)
+        for (int q = p + 1; q < n; ++q) {
+          if (abort) break;
+          step();
+          const double g = 200.0 * std::fabs(A(p, q));
+          if (sweep > 4 && std::fabs(d[p]) + g == std::fabs(d[p]) &&
+              std::fabs(d[q]) + g == std::fabs(d[q])) {
+            A(p, q) = 0.0;
+          } else if (std::fabs(A(p, q)) > tresh) {
+            double h = d[q] - d[p], t;
+            if (std::fabs(h) + g == std::fabs(h)) {
+              t = A(p, q) / h;
+            } else {
+              const double theta = h / A(p, q) / 2.0;
+              t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+              if (theta < 0.0) t = -t;
+            }
+            const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c, tau = s / (1.0 + c);
+            h = t * A(p, q);
+            z[p] -= h;
+            z[q] += h;
+            d[p] -= h;
+            d[q] += h;
+            A(p, q) = 0.0;
+            for (int j = 0; j < p; ++j) rot(A(j, p), A(j, q), s, tau);
+            for (int j = p + 1; j < q; ++j) rot(A(p, j), A(j, q), s, tau);
+            for (int j = q + 1; j < n; ++j) rot(A(p, j), A(q, j), s, tau);
+            for (int j = 0; j < n; ++j) rot(V(j, p), V(j, q), s, tau);
+          }
+        }
+      for (int k = 0; k < n; ++k) {
+        b[k] += z[k];
+        d[k] = b[k];
+        z[k] = 0.0;
+      }
+    }
+    if (++sweep > 100) {
+      result = false;
+      break;
+    }
+  }
+  return result && !abort;
+}
+
+// Bit-for-bit equality (0.0 and -0.0 differ; no NaN is expected here).
+bool SameBits(const std::vector<double>& x, const std::vector<double>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+}
+
+std::vector<detail::TCpuPath> AvailablePaths() {
+  std::vector<detail::TCpuPath> paths{detail::TCpuPath::Generic};
+  for (detail::TCpuPath p : {detail::TCpuPath::Avx2, detail::TCpuPath::Avx512})
+    if (detail::CpuPathAvailable(p)) paths.push_back(p);
+  return paths;
+}
+
+// The rotation kernels (batched, blocked, vectorised) give exactly the bits of
+// the element-by-element loops on every code path: eigenvalues, eigenvectors,
+// the reduced upper triangle, the number of passes (progress steps) and the
+// state left by an abort. The strict lower triangle and the padding below
+// row n are never touched.
+TEST(CalcEigVec, RotationKernelsMatchTheTextbookLoopsBitForBit) {
+  struct Case {
+    int n;
+    int pad;          // lda = n + pad
+    int kind;         // 0 random, 1 clustered spectrum with exact zeros, 2 diagonal
+    long abortAt;     // 0: run to the end
+  };
+  const Case cases[] = {{1, 0, 0, 0},  {2, 0, 0, 0},   {3, 1, 0, 0},   {4, 0, 1, 0},
+                        {7, 2, 0, 0},  {8, 0, 0, 0},   {9, 0, 1, 0},   {16, 3, 0, 0},
+                        {17, 0, 0, 0}, {31, 1, 1, 0},  {33, 0, 0, 0},  {64, 0, 0, 0},
+                        {65, 5, 1, 0}, {6, 0, 2, 0},   {129, 0, 0, 0}, {230, 1, 0, 0},
+                        {40, 0, 0, 7}, {40, 2, 0, 1000}, {40, 0, 0, 5000}, {37, 0, 1, 2500}};
+  const double kSentinel = -12345.5;
+  for (const Case& cs : cases) {
+    const int n = cs.n;
+    const int64_t lda = n + cs.pad;
+    SeedUniformRandom(static_cast<uint32_t>(7000 + n * 3 + cs.pad));
+    std::vector<double> a0(static_cast<size_t>(lda) * n, kSentinel);
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) {
+        double x = 2.0 * UniformRandom() - 1.0;
+        if (cs.kind == 1) x = (r == c) ? static_cast<double>(c % 4) : ((r + c) % 3 == 0 ? 0.0 : 1e-3 * x);
+        if (cs.kind == 2 && r != c) x = 0.0;
+        a0[static_cast<size_t>(c * lda + r)] = x;
+      }
+    std::vector<double> ra = a0, rd, rv;
+    long refSteps = 0;
+    const bool refOk = TextbookJacobi(ra, lda, n, rd, rv, cs.abortAt, refSteps);
+    for (detail::TCpuPath path : AvailablePaths()) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " lda " << lda << " kind " << cs.kind << " abort at "
+                                      << cs.abortAt << " path " << detail::CpuPathName(path));
+      ProgressGuard guard;
+      long steps = 0;
+      MathFeedBackProc = [&](double) {
+        if (++steps == cs.abortAt) AbortMathProc = true;
+      };
+      std::vector<double> pa = a0, pd(static_cast<size_t>(n), 0.0),
+                          pv(static_cast<size_t>(n) * n, 0.0);
+      EXPECT_EQ(detail::JacobiEigen(pa.data(), lda, n, pd.data(), pv.data(), path), refOk);
+      EXPECT_EQ(steps, refSteps);
+      EXPECT_TRUE(SameBits(pa, ra));  // upper triangle reduced alike; the rest untouched
+      EXPECT_TRUE(SameBits(pd, rd));
+      EXPECT_TRUE(SameBits(pv, rv));
+    }
   }
 }
 

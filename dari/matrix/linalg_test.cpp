@@ -889,7 +889,13 @@ bool RefSvd(std::vector<double>& A, int m, int n, std::vector<double>& V, std::v
 }
 
 TEST(SingValDecompCore, MatchesElementwiseFormulationBitForBit) {
-  for (SvdCase sc : {SvdCase{7, 5}, SvdCase{40, 17}, SvdCase{5, 9}, SvdCase{23, 23}}) {
+  // Shapes around the row blocks of the rotation chains (8 and 16 rows) and a
+  // few hundred rows; wide (m < n) and square ones.
+  std::vector<detail::TGemmPath> paths = Paths();
+  if (detail::CpuPathAvailable(detail::TCpuPath::Avx512)) paths.push_back(detail::TCpuPath::Avx512);
+  for (SvdCase sc : {SvdCase{7, 5}, SvdCase{40, 17}, SvdCase{5, 9}, SvdCase{23, 23}, SvdCase{1, 1},
+                     SvdCase{2, 2}, SvdCase{1, 3}, SvdCase{16, 16}, SvdCase{33, 15}, SvdCase{64, 8},
+                     SvdCase{301, 120}}) {
     TMatrix a, v;
     TVector w;
     FillRandom(a, sc.n, sc.m, 900 + static_cast<uint64_t>(sc.m));
@@ -904,7 +910,7 @@ TEST(SingValDecompCore, MatchesElementwiseFormulationBitForBit) {
       for (int r = 1; r <= sc.m; ++r) ASSERT_EQ(a.Elem(c, r), ra[(c - 1) * sc.m + (r - 1)]) << r << "," << c;
       for (int r = 1; r <= sc.n; ++r) ASSERT_EQ(v.Elem(c, r), rv[(c - 1) * sc.n + (r - 1)]) << r << "," << c;
     }
-    for (detail::TGemmPath path : Paths()) {
+    for (detail::TGemmPath path : paths) {
       std::vector<double> pa = a0, pv(rv.size(), 0.0), pw(static_cast<size_t>(sc.n), 0.0);
       EXPECT_EQ(detail::SingValDecompStorage(pa.data(), sc.m, sc.m, sc.n, pv.data(), sc.n, pw.data(), path),
                 refOk);

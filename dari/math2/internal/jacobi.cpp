@@ -32,13 +32,14 @@
 namespace dari::detail {
 namespace {
 
-// The rotation loops run on the widest vectors the processor offers. Without
-// fused multiply-add (-ffp-contract=off) every lane computes what the scalar
-// code computes, so the clones give the same bits.
-#define DARI_JACOBI_CLONES DARI_CPU_CLONES
+// The kernels are inlined into one entry point per code path (generic, AVX2,
+// AVX-512) and vectorised there for its instruction set. Without fused
+// multiply-add (-ffp-contract=off) every lane computes what the scalar code
+// computes, so all paths give the same bits.
+#define DARI_JACOBI_INLINE [[gnu::always_inline]] inline
 
 // x' = x - s (y + x tau), y' = y + s (x - y tau) for the contiguous pairs x[j], y[j].
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairs(double* __restrict x, double* __restrict y, int64_t count, double s,
                  double tau) {
   for (int64_t j = 0; j < count; ++j) {
@@ -51,7 +52,7 @@ void RotatePairs(double* __restrict x, double* __restrict y, int64_t count, doub
 
 // Four rotations in a row of x against y0, y1, y2, y3: per element exactly
 // the four RotatePairs calls in that order, with x kept in a register.
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairs4(double* __restrict x, double* __restrict y0, double* __restrict y1,
                   double* __restrict y2, double* __restrict y3, const double* s,
                   const double* tau, int64_t count) {
@@ -79,7 +80,7 @@ void RotatePairs4(double* __restrict x, double* __restrict y0, double* __restric
 }
 
 // The same with y strided: y[j * stride].
-DARI_JACOBI_CLONES
+DARI_JACOBI_INLINE
 void RotatePairsStrided(double* __restrict x, double* __restrict y, int64_t stride,
                         int64_t count, double s, double tau) {
   for (int64_t j = 0; j < count; ++j) {
@@ -88,6 +89,40 @@ void RotatePairsStrided(double* __restrict x, double* __restrict y, int64_t stri
     x[j] = xj - s * (yj + xj * tau);
     y[j * stride] = yj + s * (xj - yj * tau);
   }
+}
+
+// What a visit of the pair (p, q) does: drop the element (negligible against
+// both diagonal entries after the fourth pass), rotate it away, or leave it
+// (below the threshold of the first three passes).
+struct TAngle {
+  enum TKind { Keep, Drop, Rotate } Kind = Keep;
+  double S = 0.0, Tau = 0.0, H = 0.0;  // sine, tau = s / (1 + c), the eigenvalue shift t apq
+};
+
+// The rotation rule for the element apq of the pair (p, q), diagonal entries
+// dp and dq, in pass Pass with threshold Tresh.
+DARI_JACOBI_INLINE TAngle Angle(double apq, double dp, double dq, int Pass, double Tresh) {
+  TAngle a;
+  const double g = 200.0 * std::fabs(apq);
+  if (Pass > 4 && std::fabs(dp) + g == std::fabs(dp) && std::fabs(dq) + g == std::fabs(dq)) {
+    a.Kind = TAngle::Drop;
+  } else if (std::fabs(apq) > Tresh) {
+    const double h = dq - dp;
+    double t;
+    if (std::fabs(h) + g == std::fabs(h)) {
+      t = apq / h;
+    } else {
+      const double theta = h / apq / 2.0;
+      t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+      if (theta < 0.0) t = -t;
+    }
+    const double c = 1.0 / std::sqrt(t * t + 1.0);
+    a.Kind = TAngle::Rotate;
+    a.S = t * c;
+    a.Tau = a.S / (1.0 + c);
+    a.H = t * apq;
+  }
+  return a;
 }
 
 // Rotations of one p step whose contiguous parts are still to be applied.
@@ -105,6 +140,7 @@ struct TPendingRotations {
 // Q[0] take all rotations in one fused pass; rows Q[0] <= j < Q[r] take
 // rotation r afterwards, in order. Each element thus sees the rotations in
 // their original order.
+DARI_JACOBI_INLINE
 void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t lda, double* V,
                   size_t un) {
   const int k = pend.Count;
@@ -135,9 +171,7 @@ void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t
     RotatePairs(lp + qa, col[r] + qa, pend.Q[r] - qa, pend.S[r], pend.Tau[r]);
 }
 
-}  // namespace
-
-bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
+DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, double* V) {
   const size_t un = static_cast<size_t>(n > 0 ? n : 0);
   std::vector<double> b(un), z(un, 0.0), line(un, 0.0);  // may throw bad_alloc
 
@@ -199,28 +233,21 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
         for (int j = p + 1; j < n; ++j) lp[j] = at(p, j);
         TPendingRotations pend;
 
+        // The angle of the next pair, worked out ahead (see below).
+        TAngle ahead;
+        bool haveAhead = false;
+
         for (int q = p + 1; q < n; ++q) {
           if (AbortMathProc.load(std::memory_order_relaxed)) break;
           StepProgress();
-          const double apq = lp[q];
-          const double g = 200.0 * std::fabs(apq);
-          if (s > 4 && std::fabs(D[p]) + g == std::fabs(D[p]) &&
-              std::fabs(D[q]) + g == std::fabs(D[q])) {
+          const TAngle a = haveAhead ? ahead : Angle(lp[q], D[p], D[q], s, tresh);
+          haveAhead = false;
+          if (a.Kind == TAngle::Drop) {
             lp[q] = 0.0;
-          } else if (std::fabs(apq) > tresh) {
-            double h = D[q] - D[p];
-            double t;
-            if (std::fabs(h) + g == std::fabs(h)) {
-              t = apq / h;
-            } else {
-              const double theta = h / apq / 2.0;
-              t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-              if (theta < 0.0) t = -t;
-            }
-            const double c = 1.0 / std::sqrt(t * t + 1.0);
-            const double sn = t * c;
-            const double tau = sn / (1.0 + c);
-            h = t * apq;
+          } else if (a.Kind == TAngle::Rotate) {
+            const double sn = a.S;
+            const double tau = a.Tau;
+            const double h = a.H;
             z[static_cast<size_t>(p)] -= h;
             z[static_cast<size_t>(q)] += h;
             D[p] -= h;
@@ -231,9 +258,20 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
             // elements feed the angles of the next rotations, so they are
             // rotated now; the parts with j < q (line p against column q of
             // the upper triangle) and the eigenvectors wait in a batch.
-            if (q + 1 < n)
-              RotatePairsStrided(lp + q + 1, A + static_cast<int64_t>(q + 1) * lda + q, lda,
-                                 n - q - 1, sn, tau);
+            // Element q + 1 goes first and the next angle is worked out from
+            // it at once: its divisions and square roots then overlap the
+            // rest of the row instead of waiting for it. Nothing else changes
+            // lp[q + 1], D[p] or D[q + 1] before pair q + 1 is visited, so the
+            // angle is the one that visit would compute.
+            if (q + 1 < n) {
+              RotatePairsStrided(lp + q + 1, A + static_cast<int64_t>(q + 1) * lda + q, lda, 1, sn,
+                                 tau);
+              ahead = Angle(lp[q + 1], D[p], D[q + 1], s, tresh);
+              haveAhead = true;
+              if (q + 2 < n)
+                RotatePairsStrided(lp + q + 2, A + static_cast<int64_t>(q + 2) * lda + q, lda,
+                                   n - q - 2, sn, tau);
+            }
             pend.Q[pend.Count] = q;
             pend.S[pend.Count] = sn;
             pend.Tau[pend.Count] = tau;
@@ -271,6 +309,43 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V) {
   for (size_t k = 0; k < un * un; ++k)
     if (!std::isfinite(V[k])) result = false;
   return result;
+}
+
+// The code paths: the same operations on every element, vectorised for the
+// plain instruction set, for AVX2 and for AVX-512.
+bool JacobiGeneric(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+
+#ifdef DARI_CPU_X86
+DARI_TARGET_AVX2 bool JacobiAvx2(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+
+DARI_TARGET_AVX512 bool JacobiAvx512(double* A, int64_t lda, int n, double* D, double* V) {
+  return JacobiImpl(A, lda, n, D, V);
+}
+#endif
+
+}  // namespace
+
+bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
+#ifdef DARI_CPU_X86
+  // Auto takes the widest path the processor has: unlike other kernels, the
+  // rotations ran faster with 512-bit vectors also on a processor that splits
+  // them into two halves (n = 400: about 0.75 of the AVX2 time).
+  if (Path == TCpuPath::Auto && CpuPathAvailable(TCpuPath::Avx512)) Path = TCpuPath::Avx512;
+  switch (CpuPathFor(Path, TCpuPath::Avx512)) {
+    case TCpuPath::Avx512:
+      return JacobiAvx512(A, lda, n, D, V);
+    case TCpuPath::Avx2:
+      return JacobiAvx2(A, lda, n, D, V);
+    default:
+      break;
+  }
+#endif
+  (void)Path;
+  return JacobiGeneric(A, lda, n, D, V);
 }
 
 }  // namespace dari::detail

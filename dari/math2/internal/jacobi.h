@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dari/platform/internal/cpu_path.h"
+
 namespace dari::detail {
 
 // Decomposes the symmetric n x n matrix whose upper triangle and diagonal are
@@ -22,6 +24,10 @@ namespace dari::detail {
 // come near the top of the double range is worked on scaled down by a power of
 // two (exact) and the results are scaled back. Throws std::bad_alloc when its scratch
 // storage (three arrays of n doubles) cannot be had, before anything is changed.
-bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V);
+//
+// Path selects the code; all paths give the same bits. Auto takes the widest
+// path the processor has; a path it lacks falls back to Auto.
+bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V,
+                 TCpuPath Path = TCpuPath::Auto);
 
 }  // namespace dari::detail

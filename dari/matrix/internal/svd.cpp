@@ -83,10 +83,10 @@ template <int W>
                                                       const double* cs, const double* sn, int count) {
   if (count <= 0 || rows <= 0) return;
   // Blocks of 8 rows held as 8 / W vectors of W lanes (W = 2 for SSE2, 4 for
-  // AVX2): lanes are independent rows, so each element gets the scalar
-  // arithmetic.
+  // AVX2), 16 rows as two vectors for AVX-512 (two chains in flight): lanes
+  // are independent rows, so each element gets the scalar arithmetic.
   using V = typename VecOf<W>::type;
-  constexpr int kBlock = 8;
+  constexpr int kBlock = W >= 8 ? 2 * W : 8;
   constexpr int NV = kBlock / W;
   int r0 = 0;
   for (; r0 + kBlock <= rows; r0 += kBlock) {
@@ -447,8 +447,8 @@ template <int Lanes>
 }
 
 // Code paths: the same operations on every element, compiled for the plain
-// instruction set and for AVX2 (wider vectors, no fused multiply-add), so the
-// results are the same bits on every path.
+// instruction set, for AVX2 and for AVX-512 (wider vectors, no fused
+// multiply-add), so the results are the same bits on every path.
 bool SvdGeneric(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W) {
   return SvdImpl<2>(A, lda, m, n, V, ldv, W);
 }
@@ -457,6 +457,10 @@ bool SvdGeneric(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, do
 DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W) {
   return SvdImpl<4>(A, lda, m, n, V, ldv, W);
 }
+
+DARI_TARGET_AVX512 bool SvdAvx512(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W) {
+  return SvdImpl<8>(A, lda, m, n, V, ldv, W);
+}
 #endif
 
 }  // namespace
@@ -464,7 +468,18 @@ DARI_TARGET_AVX2 bool SvdAvx2(double* A, int64_t lda, int m, int n, double* V, i
 bool SingValDecompStorage(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W,
                           TCpuPath Path) {
 #ifdef DARI_CPU_X86
-  if (CpuPathFor(Path, TCpuPath::Avx2) == TCpuPath::Avx2) return SvdAvx2(A, lda, m, n, V, ldv, W);
+  // Auto takes the widest path the processor has: the rotation chains ran
+  // about a tenth faster with 512-bit vectors also on a processor that splits
+  // them into two halves.
+  if (Path == TCpuPath::Auto && CpuPathAvailable(TCpuPath::Avx512)) Path = TCpuPath::Avx512;
+  switch (CpuPathFor(Path, TCpuPath::Avx512)) {
+    case TCpuPath::Avx512:
+      return SvdAvx512(A, lda, m, n, V, ldv, W);
+    case TCpuPath::Avx2:
+      return SvdAvx2(A, lda, m, n, V, ldv, W);
+    default:
+      break;
+  }
 #endif
   (void)Path;
   return SvdGeneric(A, lda, m, n, V, ldv, W);

@@ -16,8 +16,9 @@ namespace dari::detail {
 // One progress step (and abort test) per column in each of the four steps.
 // False when aborted through AbortMathProc, when a value did not converge in 30
 // sweeps, or at once when A holds a NaN or an infinity.
-// Path selects the code (all give the same bits): Avx512 runs the AVX2 code,
-// and a path the processor lacks falls back to Auto. Throws std::bad_alloc.
+// Path selects the code (all give the same bits): Auto takes the widest path
+// the processor has, and a path it lacks falls back to Auto. Throws
+// std::bad_alloc.
 bool SingValDecompStorage(double* A, int64_t lda, int m, int n, double* V, int64_t ldv, double* W,
                           TCpuPath Path = TCpuPath::Auto);
 
