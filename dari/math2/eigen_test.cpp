@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +316,60 @@ TEST(CalcEigVec, RotationKernelsMatchTheTextbookLoopsBitForBit) {
       EXPECT_TRUE(SameBits(pa, ra));  // upper triangle reduced alike; the rest untouched
       EXPECT_TRUE(SameBits(pd, rd));
       EXPECT_TRUE(SameBits(pv, rv));
+    }
+  }
+}
+
+// The eigenvectors come out the same wherever the caller's array lies: on a
+// 64-byte boundary with a whole number of cache lines per eigenvector (rotated
+// in place) or anywhere else (rotated in an aligned copy and copied back),
+// after a full run and after an abort. Nothing outside the n * n array is
+// written.
+TEST(CalcEigVec, EigenvectorsDoNotDependOnWhereTheArrayLies) {
+  struct Case {
+    int n;
+    long abortAt;  // 0: run to the end
+  };
+  const Case cases[] = {{16, 0}, {40, 0}, {37, 0}, {24, 900}};
+  const double kSentinel = -12345.5;
+  for (const Case& cs : cases) {
+    const int n = cs.n;
+    const size_t cells = static_cast<size_t>(n) * n;
+    SeedUniformRandom(static_cast<uint32_t>(9100 + n));
+    std::vector<double> a0(cells, kSentinel);
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) a0[static_cast<size_t>(c) * n + r] = 2.0 * UniformRandom() - 1.0;
+    std::vector<double> ra = a0, rd, rv;
+    long refSteps = 0;
+    const bool refOk = TextbookJacobi(ra, n, n, rd, rv, cs.abortAt, refSteps);
+
+    // One 64-byte aligned block; the eigenvectors start `offset` doubles in,
+    // with sentinels before and after.
+    const size_t total = cells + 32;
+    std::unique_ptr<double[], void (*)(double*)> block(
+        static_cast<double*>(::operator new[](total * sizeof(double), std::align_val_t(64))),
+        [](double* p) { ::operator delete[](p, std::align_val_t(64)); });
+    for (int offset = 0; offset < 8; ++offset) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " abort at " << cs.abortAt << " offset "
+                                      << offset);
+      std::fill(block.get(), block.get() + total, kSentinel);
+      double* v = block.get() + 8 + offset;
+      ProgressGuard guard;
+      long steps = 0;
+      MathFeedBackProc = [&](double) {
+        if (++steps == cs.abortAt) AbortMathProc = true;
+      };
+      std::vector<double> pa = a0, pd(static_cast<size_t>(n), 0.0);
+      EXPECT_EQ(detail::JacobiEigen(pa.data(), n, n, pd.data(), v), refOk);
+      EXPECT_EQ(steps, refSteps);
+      EXPECT_TRUE(SameBits(pa, ra));
+      EXPECT_TRUE(SameBits(pd, rd));
+      EXPECT_TRUE(SameBits(std::vector<double>(v, v + cells), rv));
+      bool outsideKept = true;
+      for (size_t k = 0; k < total; ++k)
+        if ((block.get() + k < v || block.get() + k >= v + cells) && block[k] != kSentinel)
+          outsideKept = false;
+      EXPECT_TRUE(outsideKept);
     }
   }
 }
