@@ -279,7 +279,8 @@ DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, dou
             pend.Q[pend.Count] = q;
             pend.S[pend.Count] = sn;
             pend.Tau[pend.Count] = tau;
-            if (++pend.Count == TPendingRotations::kMax) ApplyPending(pend, p, lp, A, lda, V, ldv, n);
+            if (++pend.Count == TPendingRotations::kMax)
+              ApplyPending(pend, p, lp, A, lda, V, ldv, n);
           }
           // Otherwise the element stays: it is below this sweep's threshold and
           // is rotated away in a later sweep.
