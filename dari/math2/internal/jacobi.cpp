@@ -352,35 +352,81 @@ bool RunPath(TCpuPath Path, double* A, int64_t lda, int n, double* D, double* V,
   return JacobiGeneric(A, lda, n, D, V, ldv);
 }
 
-// The eigenvectors take half of all rotated pairs, four at a time against
-// eigenvector p, in whole vector registers. Where the caller's array does not
-// start every eigenvector on a 64-byte boundary (a large std::vector starts 16
-// bytes past one), every load and store straddles two cache lines; the
-// rotations then run on an aligned copy with the leading dimension rounded up
-// to whole lines (about 0.9 of the time at n = 200). Up to this order only:
-// the copy doubles the eigenvector storage for the run.
-constexpr int kMaxAlignedCopyOrder = 4096;
+// Working layout. The eigenvectors take half of all rotated pairs, four at a
+// time against eigenvector p, in whole vector registers: where an eigenvector
+// does not start on a 64-byte boundary (a large std::vector starts 16 bytes
+// past one), every load and store straddles two cache lines (about 7 % of the
+// whole time at n = 200 and 400). The row parts of the matrix step through
+// memory lda apart: when a column spans an even number of cache lines, those
+// steps fall into a fraction of the cache sets only, and at lda = 256 or 512
+// the rows keep evicting each other (four to seven times the time of a
+// padded layout). Both arrays are therefore worked on in copies on 64-byte
+// boundaries whose columns span an odd number of whole cache lines, unless
+// the caller's layout is already so. Up to this order only, as the copies
+// double the storage for the run; without them (or when they cannot be had)
+// the rotations run in place, with the same bits.
+constexpr int kMaxCopyOrder = 4096;
 constexpr int64_t kLineDoubles = 64 / sizeof(double);
 
 struct TAlignedFree {
   void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
 };
+using TAlignedArray = std::unique_ptr<double[], TAlignedFree>;
+
+// An aligned array of `cells` doubles, or null when it cannot be had.
+TAlignedArray TryAlignedArray(size_t cells) {
+  return TAlignedArray(static_cast<double*>(
+      ::operator new[](cells * sizeof(double), std::align_val_t(64), std::nothrow)));
+}
+
+// Whether columns ld doubles apart from p start on cache lines and span an
+// odd number of them.
+bool GoodLayout(const double* p, int64_t ld) {
+  return reinterpret_cast<uintptr_t>(p) % 64 == 0 && ld % (2 * kLineDoubles) == kLineDoubles;
+}
+
+// The leading dimension of a working copy with n rows: n rounded up to whole
+// cache lines, one line more when their number is even.
+int64_t WorkingLd(int64_t n) {
+  int64_t ld = (n + kLineDoubles - 1) / kLineDoubles * kLineDoubles;
+  if (ld % (2 * kLineDoubles) == 0) ld += kLineDoubles;
+  return ld;
+}
 
 }  // namespace
 
 bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
-  const bool aligned = reinterpret_cast<uintptr_t>(V) % 64 == 0 && n % kLineDoubles == 0;
-  if (aligned || n < kLineDoubles || n > kMaxAlignedCopyOrder)
-    return RunPath(Path, A, lda, n, D, V, n);
-  const int64_t ldv = (n + kLineDoubles - 1) / kLineDoubles * kLineDoubles;
-  const size_t cells = static_cast<size_t>(ldv) * static_cast<size_t>(n);
-  std::unique_ptr<double[], TAlignedFree> copy(static_cast<double*>(
-      ::operator new[](cells * sizeof(double), std::align_val_t(64), std::nothrow)));
-  // Without the copy the rotations run in place: the same bits, only slower.
-  if (!copy) return RunPath(Path, A, lda, n, D, V, n);
-  const bool result = RunPath(Path, A, lda, n, D, copy.get(), ldv);
-  for (int64_t c = 0; c < n; ++c)
-    for (int64_t r = 0; r < n; ++r) V[c * n + r] = copy[static_cast<size_t>(c * ldv + r)];
+  if (n < kLineDoubles || n > kMaxCopyOrder) return RunPath(Path, A, lda, n, D, V, n);
+  const int64_t ld = WorkingLd(n);
+  const size_t cells = static_cast<size_t>(ld) * static_cast<size_t>(n);
+
+  // The matrix: the upper triangle and the diagonal are all that is read.
+  TAlignedArray matrix;
+  double* wa = A;
+  int64_t lwa = lda;
+  if (!GoodLayout(A, lda) && (matrix = TryAlignedArray(cells))) {
+    for (int64_t c = 0; c < n; ++c)
+      for (int64_t r = 0; r <= c; ++r) matrix[static_cast<size_t>(c * ld + r)] = A[c * lda + r];
+    wa = matrix.get();
+    lwa = ld;
+  }
+  // The eigenvectors are written whole by the rotations.
+  TAlignedArray vectors;
+  double* wv = V;
+  int64_t lwv = n;
+  if (!GoodLayout(V, n) && (vectors = TryAlignedArray(cells))) {
+    wv = vectors.get();
+    lwv = ld;
+  }
+
+  const bool result = RunPath(Path, wa, lwa, n, D, wv, lwv);  // may throw bad_alloc first
+  // Back: the strict upper triangle (the diagonal is only read) and the vectors.
+  if (matrix)
+    for (int64_t c = 1; c < n; ++c)
+      for (int64_t r = 0; r < c; ++r) A[c * lda + r] = wa[c * lwa + r];
+  if (vectors)
+    for (int64_t c = 0; c < n; ++c)
+      for (int64_t r = 0; r < n; ++r) V[c * n + r] = wv[c * lwv + r];
   return result;
 }
 
