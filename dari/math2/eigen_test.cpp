@@ -332,7 +332,8 @@ TEST(CalcEigVec, ResultsDoNotDependOnWhereTheArraysLie) {
     int n;
     long abortAt;  // 0: run to the end
   };
-  const Case cases[] = {{16, 0}, {40, 0}, {37, 0}, {24, 900}};
+  // Below order 64 the arrays are always worked on in place.
+  const Case cases[] = {{16, 0}, {37, 900}, {128, 0}, {136, 0}, {133, 0}, {130, 20000}};
   const double kSentinel = -12345.5;
   // A 64-byte aligned block of `count` doubles, all kSentinel.
   auto alignedBlock = [&](size_t count) {

@@ -362,9 +362,11 @@ bool RunPath(TCpuPath Path, double* A, int64_t lda, int n, double* D, double* V,
 // the rows keep evicting each other (four to seven times the time of a
 // padded layout). Both arrays are therefore worked on in copies on 64-byte
 // boundaries whose columns span an odd number of whole cache lines, unless
-// the caller's layout is already so. Up to this order only, as the copies
-// double the storage for the run; without them (or when they cannot be had)
-// the rotations run in place, with the same bits.
+// the caller's layout is already so. Below the first order the copies brought
+// nothing measurable (n = 32); above the second they would double a large
+// storage. Without them (or when they cannot be had) the rotations run in
+// place, with the same bits.
+constexpr int kMinCopyOrder = 64;
 constexpr int kMaxCopyOrder = 4096;
 constexpr int64_t kLineDoubles = 64 / sizeof(double);
 
@@ -396,7 +398,7 @@ int64_t WorkingLd(int64_t n) {
 }  // namespace
 
 bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
-  if (n < kLineDoubles || n > kMaxCopyOrder) return RunPath(Path, A, lda, n, D, V, n);
+  if (n < kMinCopyOrder || n > kMaxCopyOrder) return RunPath(Path, A, lda, n, D, V, n);
   const int64_t ld = WorkingLd(n);
   const size_t cells = static_cast<size_t>(ld) * static_cast<size_t>(n);
 
