@@ -53,9 +53,11 @@ void BM_CalcEigVec_Dari(benchmark::State& state) {
     benchmark::DoNotOptimize(dari::GetEigenResult(1, 0));
   }
 }
-// The sizes of the sweep: how the cost grows with n against the peers.
+// The sizes of the sweep: how the cost grows with n against the peers. 256 and
+// 512 are there for their power-of-two leading dimensions, where strided
+// accesses fall into few cache sets.
 void EigenSweep(benchmark::internal::Benchmark* b) {
-  for (int n : {100, 200, 300, 400, 500, 700, 1000}) b->Arg(n);
+  for (int n : {100, 200, 256, 300, 400, 500, 512, 700, 1000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_CalcEigVec_Dari)->Apply(EigenSweep);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +316,75 @@ TEST(CalcEigVec, RotationKernelsMatchTheTextbookLoopsBitForBit) {
       EXPECT_TRUE(SameBits(pa, ra));  // upper triangle reduced alike; the rest untouched
       EXPECT_TRUE(SameBits(pd, rd));
       EXPECT_TRUE(SameBits(pv, rv));
+    }
+  }
+}
+
+// The results are the same wherever the caller's arrays lie and whatever the
+// leading dimension of the matrix: on 64-byte boundaries with an odd number of
+// whole cache lines per column (worked on in place) or anywhere else (worked on
+// in aligned copies and copied back), after a full run and after an abort.
+// Only the strict upper triangle of the matrix and the n * n eigenvectors are
+// written: the lower triangle, the padding rows and everything around the two
+// arrays keep their values.
+TEST(CalcEigVec, ResultsDoNotDependOnWhereTheArraysLie) {
+  struct Case {
+    int n;
+    long abortAt;  // 0: run to the end
+  };
+  // Below order 64 the arrays are always worked on in place.
+  const Case cases[] = {{16, 0}, {37, 900}, {128, 0}, {136, 0}, {133, 0}, {130, 20000}};
+  const double kSentinel = -12345.5;
+  // A 64-byte aligned block of `count` doubles, all kSentinel.
+  auto alignedBlock = [&](size_t count) {
+    std::unique_ptr<double[], void (*)(double*)> p(
+        static_cast<double*>(::operator new[](count * sizeof(double), std::align_val_t(64))),
+        [](double* q) { ::operator delete[](q, std::align_val_t(64)); });
+    std::fill(p.get(), p.get() + count, kSentinel);
+    return p;
+  };
+  for (const Case& cs : cases) {
+    const int n = cs.n;
+    const size_t cells = static_cast<size_t>(n) * n;
+    int64_t oddLines = n;  // the first leading dimension of an odd number of cache lines
+    while (oddLines % 16 != 8) ++oddLines;
+    for (int64_t lda : {static_cast<int64_t>(n), oddLines}) {
+      SeedUniformRandom(static_cast<uint32_t>(9100 + n));
+      std::vector<double> a0(static_cast<size_t>(lda) * n, kSentinel);
+      for (int c = 0; c < n; ++c)
+        for (int r = 0; r <= c; ++r) a0[static_cast<size_t>(c * lda + r)] = 2.0 * UniformRandom() - 1.0;
+      std::vector<double> ra = a0, rd, rv;
+      long refSteps = 0;
+      const bool refOk = TextbookJacobi(ra, lda, n, rd, rv, cs.abortAt, refSteps);
+
+      for (int offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " lda " << lda << " abort at " << cs.abortAt
+                                        << " offset " << offset);
+        // Each array starts `offset` doubles past a 64-byte boundary, with
+        // sentinels before and after.
+        const size_t aTotal = a0.size() + 32, vTotal = cells + 32;
+        auto aBlock = alignedBlock(aTotal);
+        auto vBlock = alignedBlock(vTotal);
+        double* pa = aBlock.get() + 8 + offset;
+        double* pv = vBlock.get() + 8 + offset;
+        std::copy(a0.begin(), a0.end(), pa);
+        ProgressGuard guard;
+        long steps = 0;
+        MathFeedBackProc = [&](double) {
+          if (++steps == cs.abortAt) AbortMathProc = true;
+        };
+        std::vector<double> pd(static_cast<size_t>(n), 0.0);
+        EXPECT_EQ(detail::JacobiEigen(pa, lda, n, pd.data(), pv), refOk);
+        EXPECT_EQ(steps, refSteps);
+        EXPECT_TRUE(SameBits(pd, rd));
+        // The whole blocks: the arrays as the textbook loops leave them, the
+        // sentinels around them untouched.
+        std::vector<double> wantA(aTotal, kSentinel), wantV(vTotal, kSentinel);
+        std::copy(ra.begin(), ra.end(), wantA.begin() + 8 + offset);
+        std::copy(rv.begin(), rv.end(), wantV.begin() + 8 + offset);
+        EXPECT_TRUE(SameBits(std::vector<double>(aBlock.get(), aBlock.get() + aTotal), wantA));
+        EXPECT_TRUE(SameBits(std::vector<double>(vBlock.get(), vBlock.get() + vTotal), wantV));
+      }
     }
   }
 }

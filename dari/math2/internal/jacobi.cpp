@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "dari/base/progress.h"
@@ -142,7 +144,7 @@ struct TPendingRotations {
 // their original order.
 DARI_JACOBI_INLINE
 void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t lda, double* V,
-                  size_t un) {
+                  int64_t ldv, int64_t n) {
   const int k = pend.Count;
   if (k == 0) return;
   pend.Count = 0;
@@ -151,10 +153,9 @@ void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t
   double* vec[TPendingRotations::kMax];
   for (int r = 0; r < k; ++r) {
     col[r] = A + static_cast<int64_t>(pend.Q[r]) * lda;
-    vec[r] = V + static_cast<size_t>(pend.Q[r]) * un;
+    vec[r] = V + pend.Q[r] * ldv;
   }
-  double* vp = V + static_cast<size_t>(p) * un;
-  const int64_t n = static_cast<int64_t>(un);
+  double* vp = V + p * ldv;
   if (k == TPendingRotations::kMax) {
     RotatePairs4(lp, col[0], col[1], col[2], col[3], pend.S, pend.Tau, p);
     RotatePairs4(lp + p + 1, col[0] + p + 1, col[1] + p + 1, col[2] + p + 1, col[3] + p + 1,
@@ -171,15 +172,18 @@ void ApplyPending(TPendingRotations& pend, int p, double* lp, double* A, int64_t
     RotatePairs(lp + qa, col[r] + qa, pend.Q[r] - qa, pend.S[r], pend.Tau[r]);
 }
 
-DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, double* V) {
+// V holds eigenvector k at V[k * ldv .. k * ldv + n - 1], ldv >= n.
+DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, double* V,
+                                   int64_t ldv) {
   const size_t un = static_cast<size_t>(n > 0 ? n : 0);
   std::vector<double> b(un), z(un, 0.0), line(un, 0.0);  // may throw bad_alloc
 
   auto at = [A, lda](int64_t r, int64_t c) -> double& { return A[c * lda + r]; };
 
-  for (size_t k = 0; k < un * un; ++k) V[k] = 0.0;
+  for (int64_t c = 0; c < n; ++c)
+    for (int64_t r = 0; r < n; ++r) V[c * ldv + r] = 0.0;
   for (int k = 0; k < n; ++k) {
-    V[static_cast<size_t>(k) * un + static_cast<size_t>(k)] = 1.0;
+    V[k * ldv + k] = 1.0;
     b[static_cast<size_t>(k)] = D[k] = at(k, k);
   }
 
@@ -275,12 +279,13 @@ DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, dou
             pend.Q[pend.Count] = q;
             pend.S[pend.Count] = sn;
             pend.Tau[pend.Count] = tau;
-            if (++pend.Count == TPendingRotations::kMax) ApplyPending(pend, p, lp, A, lda, V, un);
+            if (++pend.Count == TPendingRotations::kMax)
+              ApplyPending(pend, p, lp, A, lda, V, ldv, n);
           }
           // Otherwise the element stays: it is below this sweep's threshold and
           // is rotated away in a later sweep.
         }
-        ApplyPending(pend, p, lp, A, lda, V, un);
+        ApplyPending(pend, p, lp, A, lda, V, ldv, n);
         // Scatter line p back.
         for (int j = 0; j < p; ++j) at(j, p) = lp[j];
         for (int j = p + 1; j < n; ++j) at(p, j) = lp[j];
@@ -306,30 +311,29 @@ DARI_JACOBI_INLINE bool JacobiImpl(double* A, int64_t lda, int n, double* D, dou
   // An eigenvalue beyond the double range (or anything not finite) is no result.
   for (int k = 0; k < n; ++k)
     if (!std::isfinite(D[k])) result = false;
-  for (size_t k = 0; k < un * un; ++k)
-    if (!std::isfinite(V[k])) result = false;
+  for (int64_t c = 0; c < n; ++c)
+    for (int64_t r = 0; r < n; ++r)
+      if (!std::isfinite(V[c * ldv + r])) result = false;
   return result;
 }
 
 // The code paths: the same operations on every element, vectorised for the
 // plain instruction set, for AVX2 and for AVX-512.
-bool JacobiGeneric(double* A, int64_t lda, int n, double* D, double* V) {
-  return JacobiImpl(A, lda, n, D, V);
+bool JacobiGeneric(double* A, int64_t lda, int n, double* D, double* V, int64_t ldv) {
+  return JacobiImpl(A, lda, n, D, V, ldv);
 }
 
 #ifdef DARI_CPU_X86
-DARI_TARGET_AVX2 bool JacobiAvx2(double* A, int64_t lda, int n, double* D, double* V) {
-  return JacobiImpl(A, lda, n, D, V);
+DARI_TARGET_AVX2 bool JacobiAvx2(double* A, int64_t lda, int n, double* D, double* V, int64_t ldv) {
+  return JacobiImpl(A, lda, n, D, V, ldv);
 }
 
-DARI_TARGET_AVX512 bool JacobiAvx512(double* A, int64_t lda, int n, double* D, double* V) {
-  return JacobiImpl(A, lda, n, D, V);
+DARI_TARGET_AVX512 bool JacobiAvx512(double* A, int64_t lda, int n, double* D, double* V, int64_t ldv) {
+  return JacobiImpl(A, lda, n, D, V, ldv);
 }
 #endif
 
-}  // namespace
-
-bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
+bool RunPath(TCpuPath Path, double* A, int64_t lda, int n, double* D, double* V, int64_t ldv) {
 #ifdef DARI_CPU_X86
   // Auto takes the widest path the processor has: unlike other kernels, the
   // rotations ran faster with 512-bit vectors also on a processor that splits
@@ -337,15 +341,95 @@ bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath P
   if (Path == TCpuPath::Auto && CpuPathAvailable(TCpuPath::Avx512)) Path = TCpuPath::Avx512;
   switch (CpuPathFor(Path, TCpuPath::Avx512)) {
     case TCpuPath::Avx512:
-      return JacobiAvx512(A, lda, n, D, V);
+      return JacobiAvx512(A, lda, n, D, V, ldv);
     case TCpuPath::Avx2:
-      return JacobiAvx2(A, lda, n, D, V);
+      return JacobiAvx2(A, lda, n, D, V, ldv);
     default:
       break;
   }
 #endif
   (void)Path;
-  return JacobiGeneric(A, lda, n, D, V);
+  return JacobiGeneric(A, lda, n, D, V, ldv);
+}
+
+// Working layout. The eigenvectors take half of all rotated pairs, four at a
+// time against eigenvector p, in whole vector registers: where an eigenvector
+// does not start on a 64-byte boundary (a large std::vector starts 16 bytes
+// past one), every load and store straddles two cache lines (about 7 % of the
+// whole time at n = 200 and 400). The row parts of the matrix step through
+// memory lda apart: when a column spans an even number of cache lines, those
+// steps fall into a fraction of the cache sets only, and at lda = 256 or 512
+// the rows keep evicting each other (four to seven times the time of a
+// padded layout). Both arrays are therefore worked on in copies on 64-byte
+// boundaries whose columns span an odd number of whole cache lines, unless
+// the caller's layout is already so. Below the first order the copies brought
+// nothing measurable (n = 32); above the second they would double a large
+// storage. Without them (or when they cannot be had) the rotations run in
+// place, with the same bits.
+constexpr int kMinCopyOrder = 64;
+constexpr int kMaxCopyOrder = 4096;
+constexpr int64_t kLineDoubles = 64 / sizeof(double);
+
+struct TAlignedFree {
+  void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
+};
+using TAlignedArray = std::unique_ptr<double[], TAlignedFree>;
+
+// An aligned array of `cells` doubles, or null when it cannot be had.
+TAlignedArray TryAlignedArray(size_t cells) {
+  return TAlignedArray(static_cast<double*>(
+      ::operator new[](cells * sizeof(double), std::align_val_t(64), std::nothrow)));
+}
+
+// Whether columns ld doubles apart from p start on cache lines and span an
+// odd number of them.
+bool GoodLayout(const double* p, int64_t ld) {
+  return reinterpret_cast<uintptr_t>(p) % 64 == 0 && ld % (2 * kLineDoubles) == kLineDoubles;
+}
+
+// The leading dimension of a working copy with n rows: n rounded up to whole
+// cache lines, one line more when their number is even.
+int64_t WorkingLd(int64_t n) {
+  int64_t ld = (n + kLineDoubles - 1) / kLineDoubles * kLineDoubles;
+  if (ld % (2 * kLineDoubles) == 0) ld += kLineDoubles;
+  return ld;
+}
+
+}  // namespace
+
+bool JacobiEigen(double* A, int64_t lda, int n, double* D, double* V, TCpuPath Path) {
+  if (n < kMinCopyOrder || n > kMaxCopyOrder) return RunPath(Path, A, lda, n, D, V, n);
+  const int64_t ld = WorkingLd(n);
+  const size_t cells = static_cast<size_t>(ld) * static_cast<size_t>(n);
+
+  // The matrix: the upper triangle and the diagonal are all that is read.
+  TAlignedArray matrix;
+  double* wa = A;
+  int64_t lwa = lda;
+  if (!GoodLayout(A, lda) && (matrix = TryAlignedArray(cells))) {
+    for (int64_t c = 0; c < n; ++c)
+      for (int64_t r = 0; r <= c; ++r) matrix[static_cast<size_t>(c * ld + r)] = A[c * lda + r];
+    wa = matrix.get();
+    lwa = ld;
+  }
+  // The eigenvectors are written whole by the rotations.
+  TAlignedArray vectors;
+  double* wv = V;
+  int64_t lwv = n;
+  if (!GoodLayout(V, n) && (vectors = TryAlignedArray(cells))) {
+    wv = vectors.get();
+    lwv = ld;
+  }
+
+  const bool result = RunPath(Path, wa, lwa, n, D, wv, lwv);  // may throw bad_alloc first
+  // Back: the strict upper triangle (the diagonal is only read) and the vectors.
+  if (matrix)
+    for (int64_t c = 1; c < n; ++c)
+      for (int64_t r = 0; r < c; ++r) A[c * lda + r] = wa[c * lwa + r];
+  if (vectors)
+    for (int64_t c = 0; c < n; ++c)
+      for (int64_t r = 0; r < n; ++r) V[c * n + r] = wv[c * lwv + r];
+  return result;
 }
 
 }  // namespace dari::detail

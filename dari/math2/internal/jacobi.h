@@ -24,6 +24,9 @@ namespace dari::detail {
 // come near the top of the double range is worked on scaled down by a power of
 // two (exact) and the results are scaled back. Throws std::bad_alloc when its scratch
 // storage (three arrays of n doubles) cannot be had, before anything is changed.
+// For 64 <= n <= 4096, A and V are worked on in aligned copies (when they can
+// be had) unless their columns already start on 64-byte boundaries and span an
+// odd number of cache lines; the results are the same either way.
 //
 // Path selects the code; all paths give the same bits. Auto takes the widest
 // path the processor has; a path it lacks falls back to Auto.
