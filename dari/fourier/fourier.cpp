@@ -27,7 +27,7 @@ TFastFourier::TFastFourier(TComponent* AOwner)
       FNumData(256),
       FUserWgt(256, 1.0),
       FData(512, 0.0),
-      FTwiddle(detail::FFTTwiddles(256)) {}
+      FTwiddle(detail::SharedFFTTwiddles(256)) {}
 
 TFastFourier::~TFastFourier() = default;
 
@@ -40,7 +40,7 @@ void TFastFourier::SetNumData(int n) {
   const auto noMemory = [this] { Fail("not enough memory on heap"); };
   std::vector<double> data = detail::ScratchBuffer<double>(2 * static_cast<uint64_t>(n), noMemory);
   std::vector<double> wgt = detail::ScratchBuffer<double>(static_cast<uint64_t>(n), noMemory);
-  std::vector<double> tw = detail::RaiseOnAllocFailure(noMemory, [n] { return detail::FFTTwiddles(n); });
+  auto tw = detail::RaiseOnAllocFailure(noMemory, [n] { return detail::SharedFFTTwiddles(n); });
   FData.swap(data);
   FUserWgt.swap(wgt);
   FTwiddle.swap(tw);
@@ -148,7 +148,7 @@ void TFastFourier::ApplyWindow() {
 
 void TFastFourier::DoFFT(int sign) {
   const int n = FNumData;
-  detail::FFTInPlace(FData.data(), FTwiddle.data(), n, sign);
+  detail::FFTInPlace(FData.data(), FTwiddle->data(), n, sign);
   if (sign < 0) {
     // 1/N is exact for a power of two, so this equals dividing by N.
     const double scale = 1.0 / n;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,10 @@ class TFastFourier : public TComponent {
   mutable double FMaxPower = 0, FMaxMagni = 0;
   std::vector<double> FUserWgt;
   std::vector<double> FData;
-  // The twiddle factors of every stage (detail::FFTTwiddles), built with the
-  // block so that a transform never allocates.
-  std::vector<double> FTwiddle;
+  // The twiddle factors of every stage (detail::SharedFFTTwiddles), taken with
+  // the block's length so that a transform never allocates; blocks of one
+  // length may share them.
+  std::shared_ptr<const std::vector<double>> FTwiddle;
 };
 
 }  // namespace dari

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,6 +265,42 @@ TEST(FastFourier, BitIdenticalToTextbookLoop) {
       EXPECT_EQ(FirstDifference(got, want), -1) << "n=" << n << " sign=" << sign;
     }
   }
+}
+
+// Blocks share the twiddle table of their length and the table built last is
+// cached: blocks of several lengths, made and transformed in several threads
+// at once, and an old block used after other lengths were built, must all
+// still give the textbook loop's bits.
+TEST(FastFourier, BlocksOfSeveralLengthsShareTablesSafely) {
+  const auto check = [](TFastFourier& f, int n, uint64_t seed) {
+    std::vector<double> want = RandomSamples(n, seed);
+    for (int k = 0; k < n; ++k) {
+      f.SetRealSpec(k + 1, want[2 * k]);
+      f.SetImagSpec(k + 1, want[2 * k + 1]);
+    }
+    ReferenceFFT(want, n, +1);
+    f.Transform();
+    int differences = 0;
+    for (int k = 0; k < n; ++k)
+      differences += f.RealSpec(k + 1) != want[2 * k] || f.ImagSpec(k + 1) != want[2 * k + 1];
+    return differences;
+  };
+  TFastFourier old;
+  old.SetSpectrumSize(64);
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const int n = 1 << (3 + (t + round) % 4 * 3);  // 8, 64, 512, 4096
+        TFastFourier f;
+        f.SetSpectrumSize(n);
+        failures[t] += check(f, n, 100 * t + round);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+  EXPECT_EQ(check(old, 64, 7), 0);
 }
 
 // Every code path the processor offers (generic, AVX2, AVX-512), forced in

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <utility>
 
@@ -72,6 +74,25 @@ std::vector<double> FFTTwiddles(int n) {
   for (size_t L = half / 2; L >= 1; L /= 2)
     for (size_t k = 0; k < L; ++k) PutTwiddle(t, L + k, t[2 * (2 * L + 2 * k)], t[2 * (2 * L + 2 * k) + 1]);
   return tw;
+}
+
+std::shared_ptr<const std::vector<double>> SharedFFTTwiddles(int n) {
+  static std::mutex lock;
+  static std::shared_ptr<const std::vector<double>> last;  // the large table built last
+  // Small tables cost microseconds: they are neither looked up nor kept, so
+  // that the table of the default length of new blocks never evicts a large one.
+  if (n <= 1024) return std::make_shared<const std::vector<double>>(FFTTwiddles(n));
+  const size_t entries = 2 * static_cast<size_t>(n);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (last && last->size() == entries) return last;
+  }
+  auto table = std::make_shared<const std::vector<double>>(FFTTwiddles(n));
+  if (n <= (1 << 20)) {
+    std::lock_guard<std::mutex> guard(lock);
+    last = table;
+  }
+  return table;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // Not part of the installed interface.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "dari/platform/internal/cpu_path.h"
@@ -24,6 +25,14 @@ namespace dari::detail {
 // cos or sin of 2 pi j / n evaluated in extended precision on the first octant
 // and mirrored, so 1, 0 and the quarter turn are exact.
 std::vector<double> FFTTwiddles(int n);
+
+// FFTTwiddles(n) as an immutable table that blocks of one length share. The
+// large table built last (1025 to 2^20 samples, at most 16 MB) stays cached so
+// that a new block of a recently used length does not evaluate the n/8
+// extended-precision cos and sin again: at 2^20 that took three times as long
+// as the transform itself.
+// Safe to call from several threads.
+std::shared_ptr<const std::vector<double>> SharedFFTTwiddles(int n);
 
 // x (n complex samples, interleaved) := sum_k x(k) e^(sign 2 pi i k m / n) for
 // m = 0..n-1, unscaled; sign is +1 or -1 and Tw is FFTTwiddles(n). Path selects
