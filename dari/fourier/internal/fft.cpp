@@ -159,49 +159,47 @@ void BitReverse(double* x, int n) {
 using V2 = VecOf<2>::type;
 using V4 = VecOf<4>::type;
 using V8 = VecOf<8>::type;
-typedef long long I2 __attribute__((vector_size(16)));
-typedef long long I4 __attribute__((vector_size(32)));
-typedef long long I8 __attribute__((vector_size(64)));
 
+// Lane shuffles with constant indices (__builtin_shufflevector: GCC 12 and Clang).
 // (re, im) -> (im, re) in every complex lane.
 inline V2 SwapReIm(V2 v) {
-  return __builtin_shuffle(v, I2{1, 0});
+  return __builtin_shufflevector(v, v, 1, 0);
 }
 inline V4 SwapReIm(V4 v) {
-  return __builtin_shuffle(v, I4{1, 0, 3, 2});
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2);
 }
 inline V8 SwapReIm(V8 v) {
-  return __builtin_shuffle(v, I8{1, 0, 3, 2, 5, 4, 7, 6});
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 // (c, s) -> (c, c) in every complex lane.
 inline V2 DupRe(V2 v) {
-  return __builtin_shuffle(v, I2{0, 0});
+  return __builtin_shufflevector(v, v, 0, 0);
 }
 inline V4 DupRe(V4 v) {
-  return __builtin_shuffle(v, I4{0, 0, 2, 2});
+  return __builtin_shufflevector(v, v, 0, 0, 2, 2);
 }
 inline V8 DupRe(V8 v) {
-  return __builtin_shuffle(v, I8{0, 0, 2, 2, 4, 4, 6, 6});
+  return __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6);
 }
 // (c, s) -> (s, s) in every complex lane.
 inline V2 DupIm(V2 v) {
-  return __builtin_shuffle(v, I2{1, 1});
+  return __builtin_shufflevector(v, v, 1, 1);
 }
 inline V4 DupIm(V4 v) {
-  return __builtin_shuffle(v, I4{1, 1, 3, 3});
+  return __builtin_shufflevector(v, v, 1, 1, 3, 3);
 }
 inline V8 DupIm(V8 v) {
-  return __builtin_shuffle(v, I8{1, 1, 3, 3, 5, 5, 7, 7});
+  return __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7);
 }
 // t with its first complex lane taken from b.
 inline V2 FirstFrom(V2, V2 b) {
   return b;
 }
 inline V4 FirstFrom(V4 t, V4 b) {
-  return __builtin_shuffle(t, b, I4{4, 5, 2, 3});
+  return __builtin_shufflevector(t, b, 4, 5, 2, 3);
 }
 inline V8 FirstFrom(V8 t, V8 b) {
-  return __builtin_shuffle(t, b, I8{8, 9, 2, 3, 4, 5, 6, 7});
+  return __builtin_shufflevector(t, b, 8, 9, 2, 3, 4, 5, 6, 7);
 }
 
 template <int W>
