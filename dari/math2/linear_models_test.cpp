@@ -14,11 +14,8 @@ namespace {
 
 using Rows = testing_support::MatrixLines;
 using testing_support::SetMatrix;
+using testing_support::SetVector;
 
-void FillVec(TVector& v, const std::vector<double>& x) {
-  v.Resize(static_cast<int>(x.size()));
-  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
-}
 
 void ExpectVec(const TVector& v, const std::vector<double>& x, double tol) {
   ASSERT_EQ(v.NrOfElem(), static_cast<int>(x.size()));
@@ -64,7 +61,7 @@ TEST(LinearModels, LeastSquaresLineByHand) {
   TMatrix X, U, V;
   TVector y, W, x, resid, c, dc;
   SetMatrix(X, {{1, 0}, {1, 1}, {1, 2}, {1, 3}});
-  FillVec(y, {1, 3, 2, 5});
+  SetVector(y, {1, 3, 2, 5});
   U.Clone(&X);
   ASSERT_TRUE(SingValDecomp(&U, &V, &W));
   ASSERT_TRUE(SingValEquSolve(&U, &V, &W, &y, &x, &resid));
@@ -104,7 +101,7 @@ TEST(LinearModels, RidgeShrinksTowardsZero) {
   TMatrix X;
   TVector y, c, fitted;
   SetMatrix(X, {{1}, {2}, {2}});
-  FillVec(y, {1, 1, 1});
+  SetVector(y, {1, 1, 1});
   bool singular = false;
   ASSERT_TRUE(RidgeReg(&X, &y, 1, &c, &fitted, singular));
   ExpectVec(c, {0.5}, 1e-15);
@@ -112,7 +109,7 @@ TEST(LinearModels, RidgeShrinksTowardsZero) {
   EXPECT_FALSE(RidgeReg(&X, &y, -1, &c, &fitted, singular));
   // Two equal columns: least squares drops one singular value.
   SetMatrix(X, {{1, 1}, {2, 2}, {3, 3}});
-  FillVec(y, {2, 4, 6});
+  SetVector(y, {2, 4, 6});
   TVector dc;
   ASSERT_TRUE(MultiLinReg(&X, &y, &c, &dc, singular));
   EXPECT_TRUE(singular);

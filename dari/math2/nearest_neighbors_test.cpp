@@ -13,11 +13,7 @@ namespace {
 
 // One-column data (one object per value).
 void FillColumn(TMatrix& m, const std::vector<double>& x) { testing_support::SetMatrix(m, {x}, dimColumns); }
-
-void FillVec(TVector& v, const std::vector<double>& x) {
-  v.Resize(static_cast<int>(x.size()));
-  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
-}
+using testing_support::SetVector;
 
 struct Neighbor {
   double row, dist;
@@ -36,7 +32,7 @@ TEST(FindNearestNeighbors, OrderByDistanceLaterRowFirstOnTies) {
   TMatrix data, list;
   TVector target;
   FillColumn(data, {5, 1, 3, 9});
-  FillVec(target, {4});
+  SetVector(target, {4});
   list.Resize(2, 5);
   list.Fill(-1);
   FindNearestNeighbors(3, &data, 1, 4, &target, &list, nullptr);
@@ -61,7 +57,7 @@ TEST(FindNearestNeighbors, KeepsAtMostOneHundred) {
   TMatrix data, list;
   TVector target;
   FillColumn(data, x);
-  FillVec(target, {0});
+  SetVector(target, {0});
   list.Resize(2, 150);
   list.Fill(-1);
   FindNearestNeighbors(150, &data, 1, 150, &target, &list, nullptr);
@@ -77,8 +73,8 @@ TEST(EstimateByKNN, WeightingRulesByHand) {
   TMatrix data;
   TVector resp, target;
   FillColumn(data, {5, 1, 3, 9});
-  FillVec(resp, {10, 0, 40, 100});
-  FillVec(target, {4.2});
+  SetVector(resp, {10, 0, 40, 100});
+  SetVector(target, {4.2});
   const double md = 5.2 / 3;
   const double d[3] = {0.8, 1.2, 3.2}, y[3] = {10, 40, 0};
   double gw = 0, gwy = 0, lw = 0, lwy = 0;
@@ -113,8 +109,8 @@ TEST(EstimateByKNN, NeutralResultsAtTheEdges) {
   TMatrix data;
   TVector resp, target;
   FillColumn(data, {5, 1, 3, 9});
-  FillVec(resp, {10, 20, 30, 40});
-  FillVec(target, {4});
+  SetVector(resp, {10, 20, 30, 40});
+  SetVector(target, {4});
   struct Case {
     int k;
     TKnnWMode mode;
@@ -145,8 +141,8 @@ TEST(EstimateByKNN, KAboveTheNeighbourLimitUsesOneHundred) {
   TMatrix data;
   TVector resp, target;
   FillColumn(data, x);
-  FillVec(resp, x);
-  FillVec(target, {0});
+  SetVector(resp, x);
+  SetVector(target, {0});
   double est = 0, mean = 0;
   EstimateByKNN(&data, &resp, 110, kwmAverage, 0, &target, est, mean);
   EXPECT_DOUBLE_EQ(est, 50.5);
@@ -169,22 +165,22 @@ TEST(EstimateByKNN, BiQuadReproducesAQuadraticSurface) {
       data.SetVal(2, r, b);
       resp.SetVal(r, 1 + 2.0 * a - b + 0.5 * a * a + b * b - 3.0 * a * b);
     }
-  FillVec(target, {1.5, 0.5});
+  SetVector(target, {1.5, 0.5});
   double est = 0, mean = 0;
   EstimateByKNN(&data, &resp, 9, kwmBiQuad, 0, &target, est, mean);
   EXPECT_NEAR(est, 2.625, 1e-12);
 
   FillColumn(data, {0, 1, 2, 3, 4});
-  FillVec(resp, {2, 4, 12, 26, 46});
-  FillVec(target, {2.5});
+  SetVector(resp, {2, 4, 12, 26, 46});
+  SetVector(target, {2.5});
   EstimateByKNN(&data, &resp, 5, kwmBiQuad, 0, &target, est, mean);
   EXPECT_NEAR(est, 18.25, 1e-12);
 
   // Fewer neighbours than terms: the minimum-norm fit. Rows 0 and 1 with
   // responses 1 and 3: c = A^T (A A^T)^-1 y = (1, 1, 1), so 1 + 2 + 4 at x = 2.
   FillColumn(data, {0, 1});
-  FillVec(resp, {1, 3});
-  FillVec(target, {2});
+  SetVector(resp, {1, 3});
+  SetVector(target, {2});
   EstimateByKNN(&data, &resp, 2, kwmBiQuad, 0, &target, est, mean);
   EXPECT_NEAR(est, 7, 1e-12);
 }
@@ -219,8 +215,8 @@ TEST(MeanDistanceKNN, MeansOfTheNearestDistancesIncludingTheRowItself) {
 
 TEST(GaussKernel, ClosedFormsCapAndZeroWidth) {
   TVector a, b;
-  FillVec(a, {0, 0});
-  FillVec(b, {3, 4});
+  SetVector(a, {0, 0});
+  SetVector(b, {3, 4});
   struct Case {
     double width, expected;
   };
@@ -240,7 +236,7 @@ TEST(GaussKernel, ClosedFormsCapAndZeroWidth) {
   }
   // The sum runs over the elements of b: a's third element is not used.
   TVector a3;
-  FillVec(a3, {3, 4, 100});
+  SetVector(a3, {3, 4, 100});
   EXPECT_EQ(CalcGaussKernel(&a3, &b, 1), 1.0);
 }
 

@@ -16,11 +16,8 @@ namespace {
 
 using Rows = testing_support::MatrixLines;
 using testing_support::SetMatrix;
+using testing_support::SetVector;
 
-void FillVec(TVector& v, const std::vector<double>& x) {
-  v.Resize(static_cast<int>(x.size()));
-  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
-}
 
 Rows ToRows(const TMatrix& m) {
   Rows out(static_cast<size_t>(m.NrOfRows()), std::vector<double>(static_cast<size_t>(m.NrOfColumns())));
@@ -138,13 +135,13 @@ TEST(MahalanobisDistance, QuadraticFormByHand) {
   TVector x, y;
   TMatrix M;
   // Identity: the Euclidean distance |(1, 2, 2)| = 3.
-  FillVec(x, {1, 2, 3});
-  FillVec(y, {0, 0, 1});
+  SetVector(x, {1, 2, 3});
+  SetVector(y, {0, 0, 1});
   SetMatrix(M, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&x, &y, &M), 3.0);
   // d = (1, 2), M = [[2, 1], [1, 2]]: M d = (4, 5), d^T M d = 14.
-  FillVec(x, {3, 5});
-  FillVec(y, {2, 3});
+  SetVector(x, {3, 5});
+  SetVector(y, {2, 3});
   SetMatrix(M, {{2, 1}, {1, 2}});
   EXPECT_DOUBLE_EQ(MahalanobisDistance(&x, &y, &M), std::sqrt(14.0));
   EXPECT_EQ(MahalanobisDistance(&x, &x, &M), 0.0);
@@ -168,8 +165,8 @@ TEST(MahalanobisDistance, ErrorsInOrder) {
   for (const Case& tc : cases) {
     TVector x, y;
     TMatrix M;
-    FillVec(x, tc.x);
-    FillVec(y, tc.y);
+    SetVector(x, tc.x);
+    SetVector(y, tc.y);
     SetMatrix(M, tc.m);
     try {
       MahalanobisDistance(&x, &y, &M);

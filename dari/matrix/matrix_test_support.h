@@ -1,4 +1,4 @@
-// The matrix fill helper shared by the tests (not installed).
+// The matrix and vector fill helpers shared by the tests (not installed).
 #pragma once
 
 #include <vector>
@@ -31,6 +31,12 @@ inline void SetMatrix(TMatrix& m, const MatrixLines& Lines, TDims Given = dimRow
         m.SetVal(k, j, x);  // a value beyond the first line's length is ignored
     }
   }
+}
+
+// Resizes v to the values of x and stores them through SetVal (v[i + 1] = x[i]).
+inline void SetVector(TVector& v, const std::vector<double>& x) {
+  v.Resize(static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) v.SetVal(static_cast<int>(i + 1), x[i]);
 }
 
 }  // namespace dari::testing_support

@@ -7,7 +7,6 @@
 #include <pybind11/pybind11.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "bindings.h"
@@ -15,22 +14,18 @@
 #include "dari/math2/covariance.h"
 #include "dari/math2/eigen.h"
 #include "long_call.h"
+#include "result_util.h"
 
 namespace dari::python {
 
 namespace {
 
+// The covariance mode numbers are the positions of their names.
+static_assert(cmRawCrossProducts == 0 && cmCovariance == 1 && cmCorrelation == 2 && cmSquaredCorrelation == 3 &&
+              cmMeanSquaredDifference == 4);
 int CovarModeArg(const std::string& Mode) {
-  static const std::map<std::string, int> modes = {{"raw", cmRawCrossProducts},
-                                                   {"covariance", cmCovariance},
-                                                   {"correlation", cmCorrelation},
-                                                   {"squared_correlation", cmSquaredCorrelation},
-                                                   {"mean_squared_difference", cmMeanSquaredDifference}};
-  auto it = modes.find(Mode);
-  if (it == modes.end())
-    throw py::value_error("mode must be one of 'raw', 'covariance', 'correlation', 'squared_correlation', "
-                          "'mean_squared_difference', got '" + Mode + "'");
-  return it->second;
+  return Choice(py::str(Mode), "mode",
+                {"raw", "covariance", "correlation", "squared_correlation", "mean_squared_difference"});
 }
 
 void RequireTwoRows(const TMatrix& Mat) {

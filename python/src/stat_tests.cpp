@@ -14,10 +14,11 @@
 
 #include "bindings.h"
 #include "convert.h"
-#include "long_call.h"
 #include "dari/statis/distributions.h"
 #include "dari/statis_tests/outlier_normality.h"
 #include "dari/statis_tests/rank_runs_anova.h"
+#include "long_call.h"
+#include "result_util.h"
 
 namespace dari::python {
 
@@ -35,10 +36,8 @@ TSignifLevelEx DixonLevel(double Alpha) {
 }
 
 TtTestVersion TTestVersion(const std::string& Version) {
-  if (Version == "pooled") return ttHomoScedastic;
-  if (Version == "welch") return ttHeteroScedastic;
-  if (Version == "paired") return ttPaired;
-  throw py::value_error("version must be 'pooled', 'welch' or 'paired', got '" + Version + "'");
+  static constexpr TtTestVersion versions[] = {ttHomoScedastic, ttHeteroScedastic, ttPaired};
+  return versions[Choice(py::str(Version), "version", {"pooled", "welch", "paired"})];
 }
 
 }  // namespace
